@@ -1,0 +1,107 @@
+// A window of the runtime: loaded once, moved in twips, shown and hidden, unloaded; the program ends with the last.
+#include "forms/Form.h"
+
+#include "forms/Runtime.h"
+#include "forms/Twips.h"
+
+#include <QEvent>
+
+namespace forms {
+
+namespace {
+int g_loadedForms = 0;
+}
+
+Form::Form(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+}
+
+Form::~Form()
+{
+    if (m_loaded) {
+        m_loaded = false;
+        --g_loadedForms;
+    }
+}
+
+void Form::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    ++g_loadedForms;
+    Form_Load();
+}
+
+void Form::unload()
+{
+    if (!m_loaded)
+        return;
+    m_loaded = false;
+    hide();
+    emit Unloaded();
+    // The unload usually comes from one of the window's own handlers, so the widgets must outlive it.
+    deleteLater();
+    if (--g_loadedForms == 0)
+        emit Runtime::instance().lastFormUnloaded();
+}
+
+double Form::left() const
+{
+    return toTwips(x());
+}
+
+double Form::top() const
+{
+    return toTwips(y());
+}
+
+int Form::width() const
+{
+    return toTwips(QWidget::width());
+}
+
+int Form::height() const
+{
+    return toTwips(QWidget::height());
+}
+
+void Form::move(double left, double top)
+{
+    QWidget::move(toPixels(left, top));
+}
+
+int Form::windowState() const
+{
+    return isMinimized() ? 1 : 0;
+}
+
+void Form::setWindowState(int state)
+{
+    if (state == 1)
+        showMinimized();
+    else
+        showNormal();
+}
+
+int Form::loadedCount()
+{
+    return g_loadedForms;
+}
+
+void Form::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void Form::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Minimizing and restoring do not change a Qt widget's size, but the runtime reports them as resizes.
+    if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
+}
+
+} // namespace forms

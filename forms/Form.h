@@ -1,0 +1,51 @@
+// A window of the runtime: loaded once, moved in twips, shown and hidden, unloaded; the program ends with the last.
+#pragma once
+
+#include <QWidget>
+
+namespace forms {
+
+class Form : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Form)
+
+public:
+    explicit Form(QWidget *parent = nullptr);
+    ~Form() override;
+
+    // Raises the load event once; the window is counted as loaded until it is unloaded.
+    void load();
+    bool isLoaded() const { return m_loaded; }
+    // Hides and destroys the window (once the running event has returned). The last unload ends the program.
+    void unload();
+
+    // Outer position and size in twips.
+    double left() const;
+    double top() const;
+    int width() const;
+    int height() const;
+    // Moves the window to a position in twips, keeping its size.
+    void move(double left, double top);
+
+    // The runtime's window state: 0 normal, 1 minimized.
+    int windowState() const;
+    void setWindowState(int state);
+
+    static int loadedCount();
+
+signals:
+    void Unloaded();
+
+protected:
+    virtual void Form_Load() {}
+    virtual void Form_Resize() {}
+
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    bool m_loaded = false;
+};
+
+} // namespace forms

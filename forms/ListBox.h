@@ -1,0 +1,50 @@
+// A sorted list box with at most one selected item and the runtime's Click, KeyDown and MouseDown events.
+#pragma once
+
+#include <QListWidget>
+
+namespace forms {
+
+// Items are kept in ascending order by compareText(), whatever order they are added in. The selected index
+// is the one selected item, or -1. Every change of it, by the program or the user, raises Click inside the
+// change; KeyDown and MouseDown are raised before the list acts on the key or the press.
+class ListBox : public QListWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ListBox)
+
+public:
+    explicit ListBox(QWidget *parent = nullptr);
+
+    // Adds an item at its place in the order.
+    void addItem(const QString &text);
+    int listCount() const { return count(); }
+    // The text of item index; an index outside the list raises InvalidPropertyValue.
+    QString list(int index) const;
+
+    int listIndex() const { return m_listIndex; }
+    // -1 clears the selection; anything outside -1 … count - 1 raises InvalidPropertyValue.
+    void setListIndex(int index);
+
+    // The case-insensitive comparison the list is sorted by: -1, 0 or 1.
+    static int compareText(QStringView a, QStringView b);
+
+signals:
+    void Click();
+    void KeyDown(int keyCode, int shift);
+    void MouseDown(int button, int shift, float x, float y);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
+
+private:
+    void noteSelection();
+
+    int m_listIndex = -1;
+};
+
+} // namespace forms

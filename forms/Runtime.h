@@ -1,0 +1,92 @@
+// The application-wide services of the window runtime: start-up, the screen, the mouse pointer, fonts and errors.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+
+#include <stdexcept>
+
+class QApplication;
+
+namespace forms {
+
+// Runtime errors the program can raise. A handler that catches nothing lets them end the program (main).
+class RuntimeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "Type mismatch": text that is not a number where a number is required.
+class TypeMismatch : public RuntimeError
+{
+public:
+    using RuntimeError::RuntimeError;
+};
+
+// "Overflow": a number outside the range of its type.
+class Overflow : public RuntimeError
+{
+public:
+    using RuntimeError::RuntimeError;
+};
+
+// "Invalid property value": for example a list index or a selection outside the control's range.
+class InvalidPropertyValue : public RuntimeError
+{
+public:
+    using RuntimeError::RuntimeError;
+};
+
+// The pointer shapes of the application-wide override. Default means no override.
+enum class MousePointer { Default, Arrow, Hourglass };
+
+class Runtime : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Runtime)
+
+public:
+    static Runtime &instance();
+
+    // Sets up fonts and the program's end for an application that is about to start its first window.
+    static void start(QApplication &app);
+
+    // The screen's size in twips.
+    static int screenWidth();
+    static int screenHeight();
+
+    static void setMousePointer(MousePointer pointer);
+    static MousePointer mousePointer();
+
+    // A font of the window definitions: face names as the layouts give them, mapped to installed faces.
+    static QFont font(const QString &face, double points);
+    // The font of a window or control whose definition stores none.
+    static QFont defaultFont();
+
+    // A colour value of the definitions, &H00BBGGRR& (or a system colour &H800000nn&), as a QColor.
+    static QColor color(quint32 value);
+
+    // Hands a web address to the desktop, as its default action for such an address.
+    static bool openWebAddress(const QString &address);
+
+signals:
+    // The last loaded window was unloaded: the program ends.
+    void lastFormUnloaded();
+
+private:
+    Runtime() = default;
+};
+
+// Runs one step of a routine that goes on after a failing step; the failure is dropped.
+template <typename Step>
+void resumeNext(Step &&step)
+{
+    try {
+        step();
+    } catch (const RuntimeError &) {
+    }
+}
+
+} // namespace forms

@@ -1,0 +1,107 @@
+// Text boxes: a single-line box with the key and change events of the window runtime, and a multi-line box.
+#include "forms/TextBox.h"
+
+#include "forms/KeyCodes.h"
+#include "forms/Runtime.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+namespace forms {
+
+TextBox::TextBox(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setMaxLength(MaxLength);
+    // textChanged is emitted synchronously inside setText() and inside the edit that caused it.
+    connect(this, &QLineEdit::textChanged, this, &TextBox::Change);
+}
+
+void TextBox::setText(const QString &text)
+{
+    QLineEdit::setText(text);
+    // The runtime leaves the caret at the start after a write; QLineEdit leaves it at the end.
+    if (QLineEdit::text() == text.left(MaxLength))
+        setCursorPosition(0);
+}
+
+int TextBox::selStart() const
+{
+    return hasSelectedText() ? selectionStart() : cursorPosition();
+}
+
+void TextBox::setSelStart(int start)
+{
+    if (start < 0)
+        throw InvalidPropertyValue("Invalid property value: SelStart");
+    setCursorPosition(qMin(start, QLineEdit::text().size()));
+}
+
+int TextBox::selLength() const
+{
+    return hasSelectedText() ? selectionLength() : 0;
+}
+
+void TextBox::setSelLength(int length)
+{
+    if (length < 0)
+        throw InvalidPropertyValue("Invalid property value: SelLength");
+    const int start = selStart();
+    const int available = QLineEdit::text().size() - start;
+    const int clamped = qMin(length, available);
+    if (clamped == 0)
+        setCursorPosition(start);
+    else
+        setSelection(start, clamped);
+}
+
+void TextBox::keyPressEvent(QKeyEvent *event)
+{
+    emit KeyDown(windowsKeyCode(event), shiftState(event->modifiers()));
+    const int character = windowsCharCode(event);
+    if (character >= 0)
+        emit KeyPress(character);
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextBox::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    emit GotFocus();
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    // An input method's commit arrives on Windows as a key (VK_PROCESSKEY) and its characters.
+    const QString commit = event->commitString();
+    if (!commit.isEmpty()) {
+        emit KeyDown(KeyProcess, 0);
+        emit KeyPress(commit.at(0).unicode());
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
+MultiLineTextBox::MultiLineTextBox(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab leaves the box, as it does in the runtime's multi-line boxes.
+    setTabChangesFocus(true);
+}
+
+QString MultiLineTextBox::text() const
+{
+    QString text = toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+void MultiLineTextBox::setText(const QString &text)
+{
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    setPlainText(plain);
+}
+
+} // namespace forms

@@ -1,0 +1,59 @@
+// Text boxes: a single-line box with the key and change events of the window runtime, and a multi-line box.
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace forms {
+
+// A single-line text box. Its events come in the runtime's order: KeyDown, KeyPress (only for keys that
+// deliver a character), then Change. Change is raised inside whatever changes the text, a write by the
+// program included, so a handler that writes the text again runs nested inside the first Change.
+class TextBox : public QLineEdit
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TextBox)
+
+public:
+    // The longest text the box holds: the runtime's lengths are 16-bit.
+    static constexpr int MaxLength = 32767;
+
+    explicit TextBox(QWidget *parent = nullptr);
+
+    // The whole text; writing it raises Change (unless the text stays the same) and puts the caret at 0.
+    QString text() const { return QLineEdit::text(); }
+    void setText(const QString &text);
+
+    // The selection: its start (the caret when nothing is selected) and its length. Setting the start drops
+    // the selection; setting the length selects from the start. Out-of-range values raise InvalidPropertyValue.
+    int selStart() const;
+    void setSelStart(int start);
+    int selLength() const;
+    void setSelLength(int length);
+
+signals:
+    void Change();
+    void GotFocus();
+    void KeyDown(int keyCode, int shift);
+    void KeyPress(int keyAscii);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+};
+
+// A multi-line text box with a vertical scroll bar. Its text uses CR LF line breaks, as the runtime's does.
+class MultiLineTextBox : public QPlainTextEdit
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MultiLineTextBox)
+
+public:
+    explicit MultiLineTextBox(QWidget *parent = nullptr);
+
+    QString text() const;
+    void setText(const QString &text);
+};
+
+} // namespace forms

@@ -1,0 +1,39 @@
+// The instruction table: the 116 mnemonic keys in fill order, each key's entry, and the description texts.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <vector>
+
+namespace InstructionTable {
+
+inline constexpr int EntryCount = 84;
+inline constexpr int KeyCount = 116;
+// The description fields are numbered Text3 … Text170: entry k's name-and-format text is field 2k+1,
+// its explanation field 2k+2.
+inline constexpr int FirstField = 3;
+inline constexpr int LastField = 170;
+
+struct Key
+{
+    const char *mnemonic;
+    int entry;
+};
+
+// The keys in the order they are added to the list.
+extern const std::array<Key, KeyCount> Keys;
+
+// The entry whose key equals the text exactly (case-sensitive, nothing trimmed), or 0 for none.
+int entryFor(QStringView text);
+
+inline int formatField(int entry) { return 2 * entry + 1; }
+inline int explanationField(int entry) { return 2 * entry + 2; }
+
+// Reads description fields from the definition's text: "@@ TextN" lines open a field, every line up to the
+// next such line belongs to it, and each line ends with CR LF in the field. Index n holds field n; fields the
+// text does not name stay empty.
+std::vector<QString> parseFields(QStringView definition);
+
+} // namespace InstructionTable

@@ -1,0 +1,42 @@
+// The module LISTSRCH1: filling the mnemonic list, showing an instruction, and the type-ahead search state.
+#pragma once
+
+#include <QtGlobal>
+
+class QString;
+
+namespace forms {
+class ListBox;
+class TextBox;
+}
+
+namespace LISTSRCH1 {
+
+inline constexpr qint16 False = 0;
+inline constexpr qint16 True = -1;
+
+// The type-ahead state, one set for the whole program, all 0 at start.
+extern qint16 SearchMode;         // 0 not yet used, 1 typing, 2 list
+extern qint16 CaretPos;           // characters in front of the completed tail
+extern qint16 InCompletion;       // re-entry guard of CompleteSearchText
+extern qint16 CompletionAllowed;  // False after Backspace, Delete or Clear
+
+inline constexpr qint16 TypingMode = 1;
+inline constexpr qint16 ListMode = 2;
+
+// Instruction table
+void FillMnemonicList();
+void SetBusyPointer();
+void SetArrowPointer();
+void ShowInstruction();
+
+// Type-ahead search
+void CopyListChoice(forms::ListBox &list, forms::TextBox &text);
+void EnterListMode();
+void CompleteSearchText(forms::ListBox &list, forms::TextBox &text);
+void SelectSearchText();
+void NoteSearchKeyDown(qint16 keyCode);
+void NoteSearchKeyPress();
+int FindListMatch(QString s, forms::ListBox &list);
+
+} // namespace LISTSRCH1

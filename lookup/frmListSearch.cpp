@@ -1,0 +1,146 @@
+// The lookup window frmListSearch: search box, mnemonic list and the two description panes.
+#include "lookup/frmListSearch.h"
+
+#include "forms/ListBox.h"
+#include "forms/Runtime.h"
+#include "forms/TextBox.h"
+#include "forms/Twips.h"
+#include "lookup/InstructionTable.h"
+#include "lookup/LISTSRCH1.h"
+#include "lookup/frmListSearchDefinition.h"
+
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+
+namespace {
+
+frmListSearch *g_instance = nullptr;
+
+namespace Definition = frmListSearchDefinition;
+
+template <typename Widget>
+Widget *place(Widget *widget, const Definition::Control &control)
+{
+    widget->setObjectName(QLatin1String(control.name));
+    const Definition::Geometry &g = control.geometry;
+    widget->setGeometry(forms::toPixels(g.left, g.top, g.width, g.height));
+    if (control.font.face)
+        widget->setFont(forms::Runtime::font(QString::fromUtf8(control.font.face), control.font.points));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, forms::Runtime::color(control.backColor));
+    palette.setColor(QPalette::Text, forms::Runtime::color(control.foreColor));
+    palette.setColor(QPalette::WindowText, forms::Runtime::color(control.foreColor));
+    widget->setPalette(palette);
+    return widget;
+}
+
+std::vector<QString> readDescriptions()
+{
+    QFile file(QLatin1String(Definition::Descriptions));
+    if (!file.open(QIODevice::ReadOnly))
+        throw forms::RuntimeError("The lookup window's descriptions are missing from the program.");
+    return InstructionTable::parseFields(QString::fromUtf8(file.readAll()));
+}
+
+} // namespace
+
+frmListSearch &frmListSearch::instance()
+{
+    if (!g_instance) {
+        g_instance = new frmListSearch;
+        g_instance->load();
+    }
+    return *g_instance;
+}
+
+bool frmListSearch::exists()
+{
+    return g_instance != nullptr;
+}
+
+frmListSearch::frmListSearch()
+    : m_descriptions(readDescriptions())
+{
+    setObjectName(QLatin1String(Definition::Name));
+    setWindowTitle(QLatin1String(Definition::Caption));
+    setWindowIcon(QIcon(QLatin1String(Definition::Icon)));
+    resize(forms::toPixels(Definition::Width), forms::toPixels(Definition::Height));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, forms::Runtime::color(Definition::BackColor));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setFont(forms::Runtime::defaultFont());
+
+    // Children are created in tab order: Qt's focus chain follows creation order.
+    Text2 = place(new forms::MultiLineTextBox(this), Definition::Text2);
+    Text1 = place(new forms::MultiLineTextBox(this), Definition::Text1);
+    lstSearch = place(new forms::ListBox(this), Definition::lstSearch);
+    txtSearch = place(new forms::TextBox(this), Definition::txtSearch);
+    Label1 = place(new QLabel(QString::fromUtf8(Definition::Label1Caption), this), Definition::Label1);
+
+    connect(lstSearch, &forms::ListBox::Click, this, &frmListSearch::lstSearch_Click);
+    connect(lstSearch, &forms::ListBox::KeyDown, this, &frmListSearch::lstSearch_KeyDown);
+    connect(lstSearch, &forms::ListBox::MouseDown, this, &frmListSearch::lstSearch_MouseDown);
+    connect(txtSearch, &forms::TextBox::Change, this, &frmListSearch::txtSearch_Change);
+    connect(txtSearch, &forms::TextBox::GotFocus, this, &frmListSearch::txtSearch_GotFocus);
+    connect(txtSearch, &forms::TextBox::KeyDown, this, &frmListSearch::txtSearch_KeyDown);
+    connect(txtSearch, &forms::TextBox::KeyPress, this, &frmListSearch::txtSearch_KeyPress);
+}
+
+frmListSearch::~frmListSearch()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+const QString &frmListSearch::descriptionField(int number) const
+{
+    if (number < InstructionTable::FirstField || number > InstructionTable::LastField)
+        throw forms::InvalidPropertyValue("No such description field");
+    return m_descriptions[number];
+}
+
+void frmListSearch::Form_Load()
+{
+    const float left = (static_cast<float>(forms::Runtime::screenWidth()) - static_cast<float>(width())) / 2.0f;
+    const float top = (static_cast<float>(forms::Runtime::screenHeight()) - static_cast<float>(height())) / 2.0f;
+    move(left, top);
+    LISTSRCH1::FillMnemonicList();
+}
+
+void frmListSearch::lstSearch_Click()
+{
+    LISTSRCH1::CopyListChoice(*lstSearch, *txtSearch);
+}
+
+void frmListSearch::lstSearch_KeyDown()
+{
+    LISTSRCH1::EnterListMode();
+}
+
+void frmListSearch::lstSearch_MouseDown()
+{
+    LISTSRCH1::EnterListMode();
+}
+
+void frmListSearch::txtSearch_Change()
+{
+    LISTSRCH1::CompleteSearchText(*lstSearch, *txtSearch);
+    LISTSRCH1::ShowInstruction();
+}
+
+void frmListSearch::txtSearch_GotFocus()
+{
+    LISTSRCH1::SelectSearchText();
+}
+
+void frmListSearch::txtSearch_KeyDown(int keyCode)
+{
+    LISTSRCH1::NoteSearchKeyDown(static_cast<qint16>(keyCode));
+}
+
+void frmListSearch::txtSearch_KeyPress()
+{
+    LISTSRCH1::NoteSearchKeyPress();
+}

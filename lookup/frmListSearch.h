@@ -1,0 +1,53 @@
+// The lookup window frmListSearch: search box, mnemonic list and the two description panes.
+#pragma once
+
+#include "forms/Form.h"
+
+#include <QString>
+
+#include <vector>
+
+class QLabel;
+
+namespace forms {
+class ListBox;
+class MultiLineTextBox;
+class TextBox;
+}
+
+class frmListSearch : public forms::Form
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmListSearch)
+
+public:
+    // The one lookup window; referring to it while none is loaded creates and loads it.
+    static frmListSearch &instance();
+    static bool exists();
+
+    // The description field TextN, N from 3 to 170: the window's copy of the definition, never written.
+    const QString &descriptionField(int number) const;
+
+    QLabel *Label1 = nullptr;
+    forms::TextBox *txtSearch = nullptr;
+    forms::ListBox *lstSearch = nullptr;
+    forms::MultiLineTextBox *Text2 = nullptr;
+    forms::MultiLineTextBox *Text1 = nullptr;
+
+protected:
+    void Form_Load() override;
+
+private:
+    frmListSearch();
+    ~frmListSearch() override;
+
+    void lstSearch_Click();
+    void lstSearch_KeyDown();
+    void lstSearch_MouseDown();
+    void txtSearch_Change();
+    void txtSearch_GotFocus();
+    void txtSearch_KeyDown(int keyCode);
+    void txtSearch_KeyPress();
+
+    std::vector<QString> m_descriptions;
+};

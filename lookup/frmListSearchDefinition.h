@@ -1,0 +1,54 @@
+// The lookup window's definition: its settings, the layout of its controls in twips, and where its texts live.
+#pragma once
+
+#include <QtGlobal>
+
+namespace frmListSearchDefinition {
+
+struct Geometry
+{
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+struct Font
+{
+    const char *face;
+    double points;
+};
+
+struct Control
+{
+    const char *name;
+    Geometry geometry;
+    int tabIndex;
+    quint32 backColor;  // &H00BBGGRR&, or a system colour &H800000nn&
+    quint32 foreColor;
+    Font font;          // face nullptr: the window's font
+};
+
+inline constexpr const char *Name = "frmListSearch";
+inline constexpr const char *Caption = "Kestrava";
+inline constexpr int Width = 13110;
+inline constexpr int Height = 8220;
+inline constexpr quint32 BackColor = 0x00E0DCE0;
+inline constexpr const char *Icon = ":/frmListSearch/kestrava.png";
+// The 168 description fields Text3 … Text170.
+inline constexpr const char *Descriptions = ":/frmListSearch/instructions.txt";
+
+inline constexpr quint32 Black = 0x00000000;
+inline constexpr quint32 White = 0x00FFFFFF;
+inline constexpr quint32 SystemWindow = 0x80000005;
+inline constexpr quint32 SystemWindowText = 0x80000008;
+
+inline constexpr const char *Label1Caption = "Velmora";
+
+inline constexpr Control Label1{"Label1", {240, 600, 1440, 300}, 173, SystemWindow, Black, {"MS Sans Serif", 12}};
+inline constexpr Control txtSearch{"txtSearch", {1920, 600, 3840, 300}, 172, White, SystemWindowText, {nullptr, 0}};
+inline constexpr Control lstSearch{"lstSearch", {240, 1080, 1500, 6855}, 171, White, SystemWindowText, {"MS Sans Serif", 8.25}};
+inline constexpr Control Text2{"Text2", {1920, 1080, 10935, 1695}, 169, White, SystemWindowText, {"宋体", 9}};
+inline constexpr Control Text1{"Text1", {1920, 2880, 10935, 5055}, 170, White, SystemWindowText, {"宋体", 9}};
+
+} // namespace frmListSearchDefinition

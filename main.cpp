@@ -1,0 +1,55 @@
+// Starts the program: the application and its start-up window, the lookup window.
+#include "forms/Runtime.h"
+#include "lookup/frmListSearch.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char *const NoDisplay =
+    "kestrava needs a graphical display: run it on a desktop, or under a virtual one with "
+    "\"xvfb-run -a kestrava\".\n";
+
+bool displayExpected()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Qt ends with an abort when it cannot open the display it was given; say it in one sentence instead.
+void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(NoDisplay, stderr);
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!displayExpected()) {
+        std::fputs(NoDisplay, stderr);
+        return EXIT_FAILURE;
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(previous);
+    forms::Runtime::start(app);
+    try {
+        frmListSearch::instance().show();
+        return app.exec();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "kestrava: %s\n", error.what());
+        return EXIT_FAILURE;
+    }
+}
