@@ -47,7 +47,8 @@ std::vector<QString> readDescriptions()
 
 frmListSearch &frmListSearch::instance()
 {
-    if (!g_instance) {
+    // An unloaded window may still wait for its deletion; a new reference makes a new window.
+    if (!g_instance || !g_instance->isLoaded()) {
         g_instance = new frmListSearch;
         g_instance->load();
     }
@@ -56,7 +57,7 @@ frmListSearch &frmListSearch::instance()
 
 bool frmListSearch::exists()
 {
-    return g_instance != nullptr;
+    return g_instance && g_instance->isLoaded();
 }
 
 frmListSearch::frmListSearch()

@@ -1,1 +1,421 @@
-int main(){}
+// Tests of the lookup window: type-ahead search, list choice, the exact lookup, pointer, centring and bad input.
+#include "LookupFixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <algorithm>
+
+using namespace LookupFixture;
+
+class LookupTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    frmListSearch *w = nullptr;
+
+    void searchBoxGetsFocusByTab()
+    {
+        w->lstSearch->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(w->lstSearch, Qt::Key_Tab);
+        QVERIFY(w->txtSearch->hasFocus());
+    }
+
+    void clickItem(const QString &text)
+    {
+        const auto items = w->lstSearch->findItems(text, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        w->lstSearch->scrollToItem(items.first());
+        const QRect rect = w->lstSearch->visualItemRect(items.first());
+        QTest::mouseClick(w->lstSearch->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    void verifyPanesShow(const QString &key)
+    {
+        const auto [explanation, format] = entryTexts(*w, key);
+        QCOMPARE(w->Text1->text(), explanation);
+        QCOMPARE(w->Text2->text(), format);
+    }
+
+private slots:
+    void initTestCase() { forms::Runtime::start(*qApp); }
+    void init() { w = &freshWindow(); }
+
+    void typingCompletesFromTheList_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("M") << "M" << "MOV" << 1 << 2 << "MOV" << "MOV";
+        QTest::newRow("MO") << "MO" << "MOV" << 2 << 1 << "MOV" << "MOV";
+        QTest::newRow("MOV") << "MOV" << "MOV" << 3 << 0 << "MOV" << "MOV";
+        QTest::newRow("MOVS") << "MOVS" << "MOVS" << 4 << 0 << "MOVS" << "MOVS";
+        QTest::newRow("MOVSB") << "MOVSB" << "MOVSB" << 5 << 0 << "MOVSB" << "MOVSB";
+        QTest::newRow("lower case takes the item's case") << "mo" << "MOV" << 2 << 1 << "MOV" << "MOV";
+        QTest::newRow("MOX stays as typed") << "MOX" << "MOX" << 3 << 0 << "" << "MOV";
+        QTest::newRow("J") << "J" << "JA" << 1 << 1 << "JA" << "JA";
+        QTest::newRow("Backspace leaves J uncompleted") << "J\b" << "J" << 1 << 0 << "" << "JA";
+        QTest::newRow("J Backspace A scans from the top") << "J\bA" << "JA" << 2 << 0 << "JA" << "JA";
+        QTest::newRow("Delete of the tail keeps the item") << "M\x7f" << "M" << 1 << 0 << "MOV" << "MOV";
+        QTest::newRow("Clear of the tail keeps the item") << "M\x0c" << "MOV" << 1 << 2 << "MOV" << "MOV";
+        QTest::newRow("L") << "L" << "LAHF" << 1 << 3 << "LAHF" << "LAHF";
+        QTest::newRow("LO") << "LO" << "LOCK" << 2 << 2 << "LOCK" << "LOCK";
+        QTest::newRow("LOO") << "LOO" << "LOOP" << 3 << 1 << "LOOP" << "LOOP";
+        QTest::newRow("LOOP") << "LOOP" << "LOOP" << 4 << 0 << "LOOP" << "LOOP";
+        QTest::newRow("LOOPN gives LOOPNE") << "LOOPN" << "LOOPNE" << 5 << 1 << "LOOPNE" << "LOOPNE";
+        QTest::newRow("I") << "I" << "IDIV" << 1 << 3 << "IDIV" << "IDIV";
+        QTest::newRow("IN is an item") << "IN" << "IN" << 2 << 0 << "IN" << "IN";
+        QTest::newRow("INT") << "INT" << "INT" << 3 << 0 << "INT" << "INT";
+        QTest::newRow("Z matches nothing") << "Z" << "Z" << 1 << 0 << "" << "";
+    }
+
+    void typingCompletesFromTheList()
+    {
+        QFETCH(QString, keys);
+        searchBoxGetsFocusByTab();
+        type(w->txtSearch, keys);
+        QTEST(w->txtSearch->text(), "text");
+        QTEST(w->txtSearch->selStart(), "selStart");
+        QTEST(w->txtSearch->selLength(), "selLength");
+        QTEST(selectedItem(w->lstSearch), "item");
+        QFETCH(QString, shown);
+        verifyPanesShow(shown);
+        QCOMPARE(LISTSRCH1::InCompletion, LISTSRCH1::False);
+    }
+
+    void keyEventsComeInTheRuntimesOrder_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("events");
+
+        QTest::newRow("letter") << int(Qt::Key_A) << "a" << QStringList{"down 65", "press 97", "change"};
+        QTest::newRow("Backspace delivers 8") << int(Qt::Key_Backspace) << "\b"
+                                              << QStringList{"down 8", "press 8", "change"};
+        QTest::newRow("Delete delivers no character") << int(Qt::Key_Delete) << "\x7f"
+                                                      << QStringList{"down 46", "change"};
+        QTest::newRow("Clear") << int(Qt::Key_Clear) << "" << QStringList{"down 12"};
+        QTest::newRow("arrow") << int(Qt::Key_Left) << "" << QStringList{"down 37"};
+    }
+
+    void keyEventsComeInTheRuntimesOrder()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        forms::TextBox box;
+        box.setText(QStringLiteral("xyz"));
+        box.setCursorPosition(1);
+        QStringList events;
+        connect(&box, &forms::TextBox::KeyDown, [&](int code, int) { events << QStringLiteral("down %1").arg(code); });
+        connect(&box, &forms::TextBox::KeyPress, [&](int code) { events << QStringLiteral("press %1").arg(code); });
+        connect(&box, &forms::TextBox::Change, [&] { events << QStringLiteral("change"); });
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&box, &press);
+        QTEST(events, "events");
+    }
+
+    void changeNestsInsideTheWriteThatCausesIt()
+    {
+        forms::TextBox box;
+        QStringList seen;
+        connect(&box, &forms::TextBox::Change, [&] {
+            seen << box.text();
+            if (box.text() == QLatin1String("a"))
+                box.setText(QStringLiteral("ab"));
+            seen << QStringLiteral("end ") + box.text();
+        });
+        box.setText(QStringLiteral("a"));
+        QCOMPARE(seen, (QStringList{"a", "ab", "end ab", "end ab"}));
+    }
+
+    void clickingAnItemCopiesItAndShowsItsEntry()
+    {
+        clickItem(QStringLiteral("XCHG"));
+        QCOMPARE(w->txtSearch->text(), QStringLiteral("XCHG"));
+        QCOMPARE(w->txtSearch->selLength(), 0);
+        QCOMPARE(LISTSRCH1::SearchMode, LISTSRCH1::ListMode);
+        verifyPanesShow(QStringLiteral("XCHG"));
+    }
+
+    void theSelectedItemWinsAfterTabFromTheList()
+    {
+        clickItem(QStringLiteral("MOVSB"));
+        QTest::keyClick(w->lstSearch, Qt::Key_Tab);
+        QVERIFY(w->txtSearch->hasFocus());
+        QCOMPARE(w->txtSearch->selLength(), 5);
+        QCOMPARE(LISTSRCH1::CaretPos, qint16(0));
+        QTest::keyClick(w->txtSearch, 'M');
+        QCOMPARE(w->txtSearch->text(), QStringLiteral("MOVSB"));
+        QCOMPARE(w->txtSearch->selStart(), 1);
+        QCOMPARE(w->txtSearch->selLength(), 4);
+    }
+
+    void arrowKeysCopyEachItem()
+    {
+        // Tab from Text1 gives the list the focus with nothing selected: the first Down selects the first item.
+        w->Text1->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(w->Text1, Qt::Key_Tab);
+        QVERIFY(w->lstSearch->hasFocus());
+        QCOMPARE(w->lstSearch->listIndex(), -1);
+        const QStringList expected{"AAA", "AAD", "AAM", "AAD"};
+        const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up};
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(w->lstSearch, keys[i]);
+            QCOMPARE(w->txtSearch->text(), expected[i]);
+            verifyPanesShow(expected[i]);
+        }
+        QTest::keyClick(w->lstSearch, Qt::Key_End);
+        QCOMPARE(w->txtSearch->text(), QStringLiteral("XOR"));
+    }
+
+    void otherButtonsAndBlankSpaceKeepTheSelection()
+    {
+        clickItem(QStringLiteral("NOP"));
+        const QRect rect = w->lstSearch->visualItemRect(w->lstSearch->item(w->lstSearch->listIndex() + 1));
+        QTest::mouseClick(w->lstSearch->viewport(), Qt::RightButton, {}, rect.center());
+        QCOMPARE(selectedItem(w->lstSearch), QStringLiteral("NOP"));
+        QTest::mouseClick(w->lstSearch->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          w->lstSearch->visualItemRect(w->lstSearch->item(w->lstSearch->listIndex())).center());
+        QCOMPARE(selectedItem(w->lstSearch), QStringLiteral("NOP"));
+        QCOMPARE(LISTSRCH1::SearchMode, LISTSRCH1::ListMode);
+    }
+
+    void clickingTheSelectedItemAgainCopiesItAgain()
+    {
+        clickItem(QStringLiteral("NOP"));
+        w->txtSearch->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->txtSearch, Qt::Key_Delete);
+        QCOMPARE(w->txtSearch->text(), QString());
+        QCOMPARE(selectedItem(w->lstSearch), QStringLiteral("NOP"));
+        clickItem(QStringLiteral("NOP"));
+        QCOMPARE(w->txtSearch->text(), QStringLiteral("NOP"));
+    }
+
+    void nothingActsBeforeTheFirstKeyPress()
+    {
+        w->txtSearch->setText(QStringLiteral("MO"));
+        QCOMPARE(w->txtSearch->text(), QStringLiteral("MO"));
+        QCOMPARE(w->lstSearch->listIndex(), -1);
+        w->lstSearch->setListIndex(5);
+        QCOMPARE(w->txtSearch->text(), QStringLiteral("MO"));
+        QCOMPARE(LISTSRCH1::SearchMode, qint16(0));
+    }
+
+    void focusSelectsTheWholeSearchText()
+    {
+        clickItem(QStringLiteral("STOS"));
+        LISTSRCH1::CaretPos = 3;
+        w->txtSearch->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->txtSearch->selectedText(), QStringLiteral("STOS"));
+        QCOMPARE(LISTSRCH1::CaretPos, qint16(0));
+        QCOMPARE(LISTSRCH1::SearchMode, LISTSRCH1::ListMode);
+    }
+
+    void theListHoldsEveryKeySorted()
+    {
+        QCOMPARE(w->lstSearch->listCount(), InstructionTable::KeyCount);
+        QStringList items;
+        for (int i = 0; i < w->lstSearch->listCount(); ++i)
+            items << w->lstSearch->list(i);
+        QVERIFY(std::is_sorted(items.begin(), items.end()));
+        QStringList keys;
+        for (const auto &key : InstructionTable::Keys)
+            keys << QString::fromLatin1(key.mnemonic);
+        keys.sort();
+        QCOMPARE(items, keys);
+        QVERIFY(items.contains(QStringLiteral("JAE")));
+        QCOMPARE(LISTSRCH1::CaretPos, qint16(0));
+    }
+
+    void pointerIsAnHourglassWhileFillingAndAnArrowAfter()
+    {
+        QCOMPARE(forms::Runtime::mousePointer(), forms::MousePointer::Arrow);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+        w->lstSearch->clear();
+        LISTSRCH1::CaretPos = 7;
+        QList<forms::MousePointer> during;
+        connect(w->lstSearch->model(), &QAbstractItemModel::rowsInserted, this,
+                [&] { during << forms::Runtime::mousePointer(); });
+        LISTSRCH1::FillMnemonicList();
+        QCOMPARE(during.size(), InstructionTable::KeyCount);
+        QVERIFY(std::all_of(during.begin(), during.end(), [](auto p) { return p == forms::MousePointer::Hourglass; }));
+        QCOMPARE(forms::Runtime::mousePointer(), forms::MousePointer::Arrow);
+        QCOMPARE(LISTSRCH1::CaretPos, qint16(0));
+    }
+
+    void lookupShowsOnlyExactKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("key") << "PUSH" << "PUSH";
+        QTest::newRow("lower case") << "push" << "MOV";
+        QTest::newRow("leading space") << " PUSH" << "MOV";
+        QTest::newRow("trailing space") << "PUSH " << "MOV";
+        QTest::newRow("prefix") << "PUS" << "MOV";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void lookupShowsOnlyExactKeys()
+    {
+        QFETCH(QString, text);
+        w->txtSearch->setText(QStringLiteral("MOV"));
+        verifyPanesShow(QStringLiteral("MOV"));
+        w->txtSearch->setText(text);
+        QFETCH(QString, shown);
+        verifyPanesShow(shown);
+    }
+
+    void keysOfOneEntryShowTheSameTexts()
+    {
+        const QList<QStringList> groups{{"JE", "JZ"},
+                                        {"REP", "REPZ", "REPE", "REPNZ", "REPNE"},
+                                        {"CLC", "STC", "CMC", "CLD", "STD", "CLI", "STI"},
+                                        {"ROL", "ROR", "RCL", "RCR"}};
+        for (const QStringList &group : groups) {
+            w->txtSearch->setText(group.first());
+            const QString explanation = w->Text1->text();
+            const QString format = w->Text2->text();
+            QVERIFY(!format.isEmpty());
+            for (const QString &key : group) {
+                w->txtSearch->setText(key);
+                QCOMPARE(w->Text1->text(), explanation);
+                QCOMPARE(w->Text2->text(), format);
+            }
+        }
+        w->txtSearch->setText(QStringLiteral("PUSH"));
+        const QString pushExplanation = w->Text1->text();
+        const QString pushFormat = w->Text2->text();
+        w->txtSearch->setText(QStringLiteral("POP"));
+        QCOMPARE(w->Text2->text(), pushFormat);
+        QVERIFY(w->Text1->text() != pushExplanation);
+        w->txtSearch->setText(QStringLiteral("PUSHF"));
+        QCOMPARE(w->Text1->text(), QString());
+        QVERIFY(w->Text2->text().startsWith(QStringLiteral(" 标志传送指令 PUSHF \r\n")));
+        w->txtSearch->setText(QStringLiteral("MOV"));
+        QVERIFY(w->Text2->text().startsWith(QStringLiteral(" 数据传送指令 MOV\r\n")));
+    }
+
+    void editingThePanesLeavesTheTableAlone()
+    {
+        w->txtSearch->setText(QStringLiteral("MOV"));
+        w->Text1->setFocus();
+        QTest::keyClicks(w->Text1, QStringLiteral("edited"));
+        w->Text2->setText(QStringLiteral("edited too"));
+        QVERIFY(w->Text1->text() != entryTexts(*w, QStringLiteral("MOV")).first);
+        w->txtSearch->setText(QString());
+        w->txtSearch->setText(QStringLiteral("MOV"));
+        verifyPanesShow(QStringLiteral("MOV"));
+    }
+
+    void theWindowIsCentredWithoutRounding()
+    {
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        const int left = (screen.width() * 15 - 13110) / 2;
+        const int top = (screen.height() * 15 - 8220) / 2;
+        QCOMPARE(w->width(), 13110);
+        QCOMPARE(w->height(), 8220);
+        QCOMPARE(w->left(), double(left));
+        QCOMPARE(w->top(), double(top));
+        if (screen == QSize(1024, 768)) {
+            QCOMPARE(w->left(), 1125.0);
+            QCOMPARE(w->top(), 1650.0);
+        } else if (screen == QSize(640, 480)) {
+            QCOMPARE(w->left(), -1755.0);
+            QCOMPARE(w->top(), -510.0);
+        }
+    }
+
+    void theLayoutIsTheDefinitions()
+    {
+        QCOMPARE(w->objectName(), QStringLiteral("frmListSearch"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Kestrava"));
+        QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(w->palette().color(QPalette::Window), QColor(224, 220, 224));
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Velmora"));
+        const QList<std::pair<const char *, QRect>> layout{{"Label1", {16, 40, 96, 20}},
+                                                           {"txtSearch", {128, 40, 256, 20}},
+                                                           {"lstSearch", {16, 72, 100, 457}},
+                                                           {"Text2", {128, 72, 729, 113}},
+                                                           {"Text1", {128, 192, 729, 337}}};
+        for (const auto &[name, rect] : layout)
+            QCOMPARE(w->findChild<QWidget *>(QLatin1String(name))->geometry(), rect);
+        QCOMPARE(w->Text1->font().pointSizeF(), 9.0);
+        QCOMPARE(w->lstSearch->font().pointSizeF(), 8.25);
+    }
+
+    void tabVisitsOnlyTheVisibleControlsInOrder()
+    {
+        w->Text2->setFocus(Qt::OtherFocusReason);
+        QStringList order{w->focusWidget()->objectName()};
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order.mid(0, 4), (QStringList{"Text2", "Text1", "lstSearch", "txtSearch"}));
+        QVERIFY(!w->Text2->toPlainText().contains(u'\t'));
+    }
+
+    void badInputNeitherCrashesNorCompletes_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("control characters") << QStringLiteral("\x01\x02\x1b\x7f");
+        QTest::newRow("NUL") << QString(QChar(0)) + QStringLiteral("MOV");
+        QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9D\x90\x80\xF0\x9F\x98\x80");
+        QTest::newRow("right to left") << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+        QTest::newRow("combining mark after M") << QString::fromUtf8("M\xCC\x81");
+    }
+
+    void badInputNeitherCrashesNorCompletes()
+    {
+        QFETCH(QString, input);
+        searchBoxGetsFocusByTab();
+        type(w->txtSearch, QStringLiteral("MOV"));
+        QGuiApplication::clipboard()->setText(input);
+        QTest::keyClick(w->txtSearch, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->lstSearch->listIndex(), -1);
+        QVERIFY(w->txtSearch->text() != QLatin1String("MOV"));
+        verifyPanesShow(QStringLiteral("MOV"));
+    }
+
+    void aHugePasteIsCutAtTheBoundAndStaysAlive()
+    {
+        searchBoxGetsFocusByTab();
+        QGuiApplication::clipboard()->setText(QString(1 << 20, u'M'));
+        QTest::keyClick(w->txtSearch, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->txtSearch->text().size(), forms::TextBox::MaxLength);
+        QCOMPARE(w->lstSearch->listIndex(), -1);
+        // A key on the full box: the 16-bit caret position holds its highest value instead of overflowing.
+        w->txtSearch->end(false);
+        QTest::keyClick(w->txtSearch, 'X');
+        QCOMPARE(LISTSRCH1::CaretPos, qint16(32767));
+        QCOMPARE(w->txtSearch->text().size(), forms::TextBox::MaxLength);
+        QTest::keyClick(w->txtSearch, Qt::Key_Backspace);
+        QCOMPARE(w->txtSearch->text().size(), forms::TextBox::MaxLength - 1);
+    }
+
+    void inputMethodTextTypesWithoutCompletion()
+    {
+        searchBoxGetsFocusByTab();
+        type(w->txtSearch, QStringLiteral("MOV"));
+        QInputMethodEvent preedit(QString::fromUtf8("zhong"), {});
+        QCoreApplication::sendEvent(w->txtSearch, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8("中文"));
+        QCoreApplication::sendEvent(w->txtSearch, &commit);
+        QCOMPARE(w->txtSearch->text(), QString::fromUtf8("MOV中文"));
+        QCOMPARE(w->lstSearch->listIndex(), -1);
+        verifyPanesShow(QStringLiteral("MOV"));
+    }
+};
+
+QTEST_MAIN(LookupTest)
+#include "tst_lookup.moc"
