@@ -1,0 +1,98 @@
+// A private X server (Xvfb, optionally with the openbox window manager) for tests that need real X input.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QThread>
+
+#include <cstdlib>
+
+// Starts Xvfb on the first free display from :90 on and points DISPLAY at it; stops what it started.
+// Create it before the QApplication, so that Qt connects to this server.
+class XServer
+{
+public:
+    explicit XServer(bool windowManager, const QString &screen = QStringLiteral("1024x768x24"))
+    {
+        for (int display = 90; display < 140 && !m_xvfb; ++display) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+                continue;
+            auto *xvfb = new QProcess;
+            xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"),
+                                                 QStringLiteral("0"), screen, QStringLiteral("-noreset"),
+                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
+            xvfb->waitForStarted(5000);
+            for (int i = 0; i < 100 && xvfb->state() == QProcess::Running && !QFile::exists(socket); ++i)
+                xvfb->waitForFinished(50);
+            if (xvfb->state() == QProcess::Running && QFile::exists(socket)) {
+                m_xvfb = xvfb;
+                m_display = QStringLiteral(":%1").arg(display);
+            } else {
+                xvfb->kill();
+                xvfb->waitForFinished();
+                delete xvfb;
+            }
+        }
+        if (!m_xvfb)
+            return;
+        qputenv("DISPLAY", m_display.toLocal8Bit());
+        if (windowManager && !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+            m_windowManager = new QProcess;
+            m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            m_windowManager->waitForStarted();
+            // openbox takes the screen over asynchronously; give it the moment it needs.
+            QThread::msleep(500);
+        }
+    }
+
+    ~XServer()
+    {
+        for (QProcess *process : {m_windowManager, m_xvfb}) {
+            if (!process)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(3000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+            delete process;
+        }
+    }
+
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    bool isRunning() const { return m_xvfb != nullptr; }
+    QString display() const { return m_display; }
+
+    // Runs xdotool against this server and waits for it.
+    static bool xdotool(const QStringList &arguments)
+    {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    }
+
+private:
+    QProcess *m_xvfb = nullptr;
+    QProcess *m_windowManager = nullptr;
+    QString m_display;
+};
+
+// A main() for a QtTest class that needs its own X server.
+#define KESTRAVA_X11_TEST_MAIN(TestClass, windowManager)                                                      \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        XServer server(windowManager);                                                                       \
+        if (!server.isRunning()) {                                                                           \
+            fprintf(stderr, "Xvfb could not be started: install the xvfb package\n");                        \
+            return 1;                                                                                        \
+        }                                                                                                    \
+        qputenv("QT_QPA_PLATFORM", "xcb");                                                                   \
+        QApplication app(argc, argv);                                                                        \
+        TestClass test;                                                                                      \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }
