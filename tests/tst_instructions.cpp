@@ -8,6 +8,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -108,6 +109,25 @@ private slots:
         for (int n = InstructionTable::FirstField; n <= InstructionTable::LastField; ++n)
             expected << n;
         QCOMPARE(numbers, expected);
+    }
+
+    void theTextsSpanTheirStatedRanges()
+    {
+        QList<int> formatLengths, formatLines, explanationLengths, explanationLines;
+        for (int e = 1; e <= InstructionTable::EntryCount; ++e) {
+            formatLengths << format(e).size();
+            formatLines << linesOf(format(e)).size();
+            if (!explanation(e).isEmpty()) {
+                explanationLengths << explanation(e).size();
+                explanationLines << linesOf(explanation(e)).size();
+            }
+        }
+        QCOMPARE(*std::min_element(formatLengths.begin(), formatLengths.end()), 60);
+        QCOMPARE(*std::max_element(formatLengths.begin(), formatLengths.end()), 299);
+        QCOMPARE(*std::max_element(formatLines.begin(), formatLines.end()), 11);
+        QCOMPARE(*std::min_element(explanationLengths.begin(), explanationLengths.end()), 24);
+        QCOMPARE(*std::max_element(explanationLengths.begin(), explanationLengths.end()), 1749);
+        QCOMPARE(*std::max_element(explanationLines.begin(), explanationLines.end()), 41);
     }
 
     void formatTextsHaveTheirForm()
