@@ -1,6 +1,8 @@
 // The lookup window frmListSearch: search box, mnemonic list and the two description panes.
 #include "lookup/frmListSearch.h"
 
+#include "about/FlatButton.h"
+#include "about/guanyu.h"
 #include "forms/ListBox.h"
 #include "forms/Runtime.h"
 #include "forms/TextBox.h"
@@ -79,6 +81,9 @@ frmListSearch::frmListSearch()
     lstSearch = place(new forms::ListBox(this), Definition::lstSearch);
     txtSearch = place(new forms::TextBox(this), Definition::txtSearch);
     Label1 = place(new QLabel(QString::fromUtf8(Definition::Label1Caption), this), Definition::Label1);
+    gy = place(new FlatButton(QString::fromUtf8(Definition::gyCaption), forms::Runtime::color(Definition::gy.backColor),
+                              this),
+               Definition::gy);
 
     connect(lstSearch, &forms::ListBox::Click, this, &frmListSearch::lstSearch_Click);
     connect(lstSearch, &forms::ListBox::KeyDown, this, &frmListSearch::lstSearch_KeyDown);
@@ -87,6 +92,7 @@ frmListSearch::frmListSearch()
     connect(txtSearch, &forms::TextBox::GotFocus, this, &frmListSearch::txtSearch_GotFocus);
     connect(txtSearch, &forms::TextBox::KeyDown, this, &frmListSearch::txtSearch_KeyDown);
     connect(txtSearch, &forms::TextBox::KeyPress, this, &frmListSearch::txtSearch_KeyPress);
+    connect(gy, &QPushButton::clicked, this, &frmListSearch::gy_Click);
 }
 
 frmListSearch::~frmListSearch()
@@ -144,4 +150,10 @@ void frmListSearch::txtSearch_KeyDown(int keyCode)
 void frmListSearch::txtSearch_KeyPress()
 {
     LISTSRCH1::NoteSearchKeyPress();
+}
+
+void frmListSearch::gy_Click()
+{
+    hide();
+    guanyu::instance().show();
 }

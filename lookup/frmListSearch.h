@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class FlatButton;
 class QLabel;
 
 namespace forms {
@@ -33,6 +34,7 @@ public:
     forms::ListBox *lstSearch = nullptr;
     forms::MultiLineTextBox *Text2 = nullptr;
     forms::MultiLineTextBox *Text1 = nullptr;
+    FlatButton *gy = nullptr;
 
 protected:
     void Form_Load() override;
@@ -48,6 +50,7 @@ private:
     void txtSearch_GotFocus();
     void txtSearch_KeyDown(int keyCode);
     void txtSearch_KeyPress();
+    void gy_Click();
 
     std::vector<QString> m_descriptions;
 };

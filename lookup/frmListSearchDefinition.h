@@ -51,4 +51,8 @@ inline constexpr Control lstSearch{"lstSearch", {240, 1080, 1500, 6855}, 171, Wh
 inline constexpr Control Text2{"Text2", {1920, 1080, 10935, 1695}, 169, White, SystemWindowText, {"宋体", 9}};
 inline constexpr Control Text1{"Text1", {1920, 2880, 10935, 5055}, 170, White, SystemWindowText, {"宋体", 9}};
 
+// The About button. Its 宋体 is stored with the GB2312 character set; the substituted face covers it.
+inline constexpr const char *gyCaption = "关 于";
+inline constexpr Control gy{"gy", {6120, 600, 975, 300}, 174, 0x00A19D9D, Black, {"宋体", 9}};
+
 } // namespace frmListSearchDefinition

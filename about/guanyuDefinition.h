@@ -1,0 +1,63 @@
+// The About window's definition: its settings, the layout of its picture and labels in twips, and their texts.
+#pragma once
+
+#include <QtGlobal>
+
+namespace guanyuDefinition {
+
+struct Control
+{
+    const char *name;
+    int left;
+    int top;
+    int width;
+    int height;
+    quint32 backColor;  // &H00BBGGRR&
+    quint32 foreColor;
+};
+
+inline constexpr quint32 Black = 0x00000000;
+inline constexpr quint32 Red = 0x000000FF;
+
+inline constexpr const char *Name = "guanyu";
+inline constexpr const char *Caption = "关于...";
+inline constexpr int Width = 6120;
+inline constexpr int Height = 2955;
+inline constexpr quint32 BackColor = Black;
+
+struct Font
+{
+    const char *face;
+    double points;
+};
+
+// Neither label stores a font, so both take the system's default UI font. On the Simplified-Chinese system
+// the layout was made on, that is 宋体 9 pt: 12-pixel lines and 6-pixel Latin letters, which is what lets
+// 11 lines fit Label1 and web's 15 letters fit its 97 pixels. This installed face has the same measures.
+inline constexpr Font DefaultFont{"Noto Sans Mono CJK SC", 9};
+
+inline constexpr Control Image1{"Image1", 0, 0, 2895, 2955, Black, Black};
+inline constexpr Control Label1{"Label1", 3000, 120, 3015, 2055, Black, Red};
+inline constexpr Control web{"web", 4560, 2400, 1455, 255, Black, Red};
+
+// 191 x 195 pixels, made by resources/generator.
+inline constexpr const char *Picture = ":/guanyu/guanyu.jpg";
+
+// No messaging number starts with 0, so this one reaches nobody.
+inline constexpr const char *Credits = "稱 呼：汇编小隼 ,\r\n"
+                                       "\r\n"
+                                       "Ｑ ｑ：08086 ,\r\n"
+                                       "\r\n"
+                                       "　┌┴┴┴┴┴┴┴┴┴┐\r\n"
+                                       "　└┬┬┬┬┬┬┬┬┬┘\r\n"
+                                       "\r\n"
+                                       "　　﹥＞-, 十六位里天地宽.,\r\n"
+                                       "　　﹥＞-, 段基偏址步步攀.,\r\n"
+                                       "　　﹥＞-, 堆栈后进须先出.,\r\n"
+                                       "　　﹥＞-, 一条JMP过千山.,";
+
+// A name reserved for documentation: the link can never lead to somebody's site.
+inline constexpr const char *WebAddress = "www.example.com";
+inline constexpr const char *WebScheme = "https://";
+
+} // namespace guanyuDefinition

@@ -1,0 +1,49 @@
+// A label of the runtime, showing a text or a picture, with the Click event.
+#include "forms/Label.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace forms {
+
+Label::Label(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void Label::paintEvent(QPaintEvent *event)
+{
+    if (text().isEmpty()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    const QFontMetricsF metrics(font());
+    const qreal pitch = QFontInfo(font()).pixelSize();
+    // The font's ascent and descent sit centred in each line.
+    const qreal baseline = (pitch + metrics.ascent() - metrics.descent()) / 2.0;
+    const QStringList lines = QString(text()).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QPointF(0, baseline + i * pitch), lines.at(i));
+}
+
+void Label::mousePressEvent(QMouseEvent *event)
+{
+    // Accepted, so a press on the label never reaches the window beneath it as a click on the window.
+    m_click.press(event);
+    event->accept();
+}
+
+void Label::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (m_click.release(event, this))
+        emit Click();
+}
+
+} // namespace forms
