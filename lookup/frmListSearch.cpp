@@ -4,9 +4,13 @@
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "forms/ListBox.h"
+#include "forms/PropertyBag.h"
 #include "forms/Runtime.h"
+#include "forms/Surface.h"
+#include "forms/SystemMove.h"
 #include "forms/TextBox.h"
 #include "forms/Twips.h"
+#include "frame/BForm.h"
 #include "lookup/InstructionTable.h"
 #include "lookup/LISTSRCH1.h"
 #include "lookup/frmListSearchDefinition.h"
@@ -35,6 +39,16 @@ Widget *place(Widget *widget, const Definition::Control &control)
     palette.setColor(QPalette::WindowText, forms::Runtime::color(control.foreColor));
     widget->setPalette(palette);
     return widget;
+}
+
+forms::PropertyBag storedSettings(const Definition::UserControl &control)
+{
+    forms::PropertyBag settings;
+    for (const Definition::StoredSetting &setting : control.settings) {
+        settings.writeProperty(QLatin1String(setting.key), setting.text ? QVariant(QString::fromUtf8(setting.text))
+                                                                        : QVariant(setting.number));
+    }
+    return settings;
 }
 
 std::vector<QString> readDescriptions()
@@ -75,7 +89,17 @@ frmListSearch::frmListSearch()
     setAutoFillBackground(true);
     setFont(forms::Runtime::defaultFont());
 
-    // Children are created in tab order: Qt's focus chain follows creation order.
+    // Persistent drawing: the frame that Form_Resize paints stays without a repaint handler.
+    new forms::Surface(*this);
+
+    // Children are created in tab order: Qt's focus chain follows creation order. The title bar comes first
+    // but takes no focus.
+    BForm1 = new BForm(this);
+    BForm1->setObjectName(QLatin1String(Definition::BForm1.name));
+    BForm1->readProperties(storedSettings(Definition::BForm1));
+    BForm1->move(Definition::BForm1.geometry.left, Definition::BForm1.geometry.top);
+    BForm1->setWidth(Definition::BForm1.geometry.width);
+    BForm1->setHeight(Definition::BForm1.geometry.height);
     Text2 = place(new forms::MultiLineTextBox(this), Definition::Text2);
     Text1 = place(new forms::MultiLineTextBox(this), Definition::Text1);
     lstSearch = place(new forms::ListBox(this), Definition::lstSearch);
@@ -85,6 +109,10 @@ frmListSearch::frmListSearch()
                               this),
                Definition::gy);
 
+    connect(BForm1, &BForm::MouseDown, this, &frmListSearch::BForm1_MouseDown);
+    connect(BForm1, &BForm::MinClick, this, &frmListSearch::BForm1_MinClick);
+    connect(BForm1, &BForm::CloseClick, this, &frmListSearch::BForm1_CloseClick);
+    connect(BForm1, &BForm::DblClick, this, &frmListSearch::BForm1_DblClick);
     connect(lstSearch, &forms::ListBox::Click, this, &frmListSearch::lstSearch_Click);
     connect(lstSearch, &forms::ListBox::KeyDown, this, &frmListSearch::lstSearch_KeyDown);
     connect(lstSearch, &forms::ListBox::MouseDown, this, &frmListSearch::lstSearch_MouseDown);
@@ -114,6 +142,36 @@ void frmListSearch::Form_Load()
     const float top = (static_cast<float>(forms::Runtime::screenHeight()) - static_cast<float>(height())) / 2.0f;
     move(left, top);
     LISTSRCH1::FillMnemonicList();
+}
+
+// The size is passed on as it is, also that of a minimized window.
+void frmListSearch::Form_Resize()
+{
+    BForm1->setWidth(width());
+    BForm1->Printform(*this);
+}
+
+void frmListSearch::BForm1_MouseDown(int Button, int Shift, float X, float Y)
+{
+    Q_UNUSED(Shift)
+    if (Button != 1)
+        return;
+    forms::startSystemMove(*this, BForm1->mapToGlobal(forms::toPixels(X, Y)));
+}
+
+void frmListSearch::BForm1_MinClick()
+{
+    setWindowState(1);
+}
+
+void frmListSearch::BForm1_CloseClick()
+{
+    unload();
+}
+
+void frmListSearch::BForm1_DblClick()
+{
+    setWindowState(1);
 }
 
 void frmListSearch::lstSearch_Click()

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class BForm;
 class FlatButton;
 class QLabel;
 
@@ -29,6 +30,7 @@ public:
     // The description field TextN, N from 3 to 170: the window's copy of the definition, never written.
     const QString &descriptionField(int number) const;
 
+    BForm *BForm1 = nullptr;
     QLabel *Label1 = nullptr;
     forms::TextBox *txtSearch = nullptr;
     forms::ListBox *lstSearch = nullptr;
@@ -38,11 +40,16 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_Resize() override;
 
 private:
     frmListSearch();
     ~frmListSearch() override;
 
+    void BForm1_MouseDown(int Button, int Shift, float X, float Y);
+    void BForm1_MinClick();
+    void BForm1_CloseClick();
+    void BForm1_DblClick();
     void lstSearch_Click();
     void lstSearch_KeyDown();
     void lstSearch_MouseDown();

@@ -19,6 +19,22 @@ struct Font
     double points;
 };
 
+// A user control's stored setting, under the control's key: a text, or a 32-bit integer where text is nullptr.
+struct StoredSetting
+{
+    const char *key;
+    qint32 number;
+    const char *text;
+};
+
+struct UserControl
+{
+    const char *name;
+    Geometry geometry;
+    int tabIndex;
+    StoredSetting settings[2];
+};
+
 struct Control
 {
     const char *name;
@@ -42,6 +58,10 @@ inline constexpr quint32 Black = 0x00000000;
 inline constexpr quint32 White = 0x00FFFFFF;
 inline constexpr quint32 SystemWindow = 0x80000005;
 inline constexpr quint32 SystemWindowText = 0x80000008;
+
+// The title bar; the window's resize stretches it to the window's width.
+inline constexpr UserControl BForm1{
+    "BForm1", {0, 0, 13095, 405}, 0, {{"BackColor", 14606046, nullptr}, {"Caption", 0, "Kestrava"}}};
 
 inline constexpr const char *Label1Caption = "Velmora";
 

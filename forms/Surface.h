@@ -1,0 +1,63 @@
+// A retained drawing surface: what the program draws on a window or control stays there until it is cleared.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+
+class QPixmap;
+class QWidget;
+
+namespace forms {
+
+// The surface is an image of the owner's size in device pixels, attached to the owner. The owner's paint events
+// only copy it to the screen; nothing draws on it but the calls below. All positions are twips, converted by
+// toPixels() (Twips.h): 15 twips to a logical pixel, to the nearest pixel, so at a device-pixel ratio of 1 a
+// picture is copied pixel for pixel. At other ratios Qt scales the logical pixels, pictures without smoothing.
+class Surface : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Surface)
+
+public:
+    // Gives owner persistent drawing, cleared to its back colour.
+    explicit Surface(QWidget &owner);
+
+    // The owner's surface; a window or control that has none gets one.
+    static Surface &of(QWidget &owner);
+
+    // Fills the surface with the owner's back colour (its palette's background role) and moves the text
+    // position to (0, 0).
+    void cls();
+
+    // Copies the rectangle (sourceX, sourceY, width, height) of picture to (x, y), at the same size. What falls
+    // outside the picture or the surface is not drawn.
+    void paintPicture(const QPixmap &picture, double x, double y, double sourceX, double sourceY, double width,
+                      double height);
+
+    // The text position: where the top-left corner of the next printed line's text cell goes.
+    double currentX() const { return m_currentX; }
+    double currentY() const { return m_currentY; }
+    void setCurrentX(double x) { m_currentX = x; }
+    void setCurrentY(double y) { m_currentY = y; }
+
+    // Draws one line in the owner's font and foreground colour, glyphs only, and moves the text position to the
+    // start of the next line.
+    void print(const QString &text);
+
+    const QImage &image() const { return m_image; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QColor backColor() const;
+    // Follows the owner's size and pixel ratio, keeping what is drawn where it is; new area gets the back colour.
+    void fitOwner();
+
+    QWidget &m_owner;
+    QImage m_image;
+    double m_currentX = 0;
+    double m_currentY = 0;
+};
+
+} // namespace forms

@@ -1,0 +1,57 @@
+// Helpers for the title-bar tests: a small host window wearing a BForm, the skin, and the retained surfaces.
+#pragma once
+
+#include "forms/Form.h"
+#include "forms/PropertyBag.h"
+#include "forms/Surface.h"
+#include "frame/BForm.h"
+
+#include <QImage>
+#include <QLabel>
+
+namespace FrameFixture {
+
+// A frameless window wearing the title bar as the lookup window does: on every resize the bar takes the
+// window's width and paints the window's frame.
+class Host : public forms::Form
+{
+public:
+    explicit Host(QSize pixels, const forms::PropertyBag &settings = {})
+        : bar(new BForm(this))
+    {
+        setObjectName(QStringLiteral("Host"));
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, QColor(224, 220, 224));
+        setPalette(palette);
+        new forms::Surface(*this);
+        bar->setObjectName(QStringLiteral("BForm1"));
+        bar->readProperties(settings);
+        resize(pixels);
+    }
+
+    BForm *bar;
+
+protected:
+    void Form_Resize() override
+    {
+        bar->setWidth(width());
+        bar->Printform(*this);
+    }
+};
+
+inline QImage skin()
+{
+    return QImage(QStringLiteral(":/BForm/PP.jpg")).convertToFormat(QImage::Format_RGB32);
+}
+
+inline QImage surfaceImage(QWidget &owner)
+{
+    return forms::Surface::of(owner).image();
+}
+
+inline QLabel *child(QWidget &owner, const char *name)
+{
+    return owner.findChild<QLabel *>(QLatin1String(name));
+}
+
+} // namespace FrameFixture
