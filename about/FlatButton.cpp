@@ -33,7 +33,7 @@ void FlatButton::paintEvent(QPaintEvent *)
 
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
-        painter.drawRect(rect().adjusted(3, 3, -4, -4));
+        painter.drawRect(rect().adjusted(2, 2, -3, -3));
     }
 }
 

@@ -68,8 +68,10 @@ guanyu::guanyu()
     Image1->setPixmap(QPixmap(QLatin1String(Definition::Picture)));
     Label1 = place(new forms::Label(this), Definition::Label1);
     Label1->setText(QString::fromUtf8(Definition::Credits));
+    Label1->setLineHeight(Definition::DefaultFont.lineHeight);
     web = place(new forms::Label(this), Definition::web);
     web->setText(QLatin1String(Definition::WebAddress));
+    web->setLineHeight(Definition::DefaultFont.lineHeight);
     web->setCursor(Qt::PointingHandCursor);
 
     connect(Image1, &forms::Label::Click, this, &guanyu::Image1_Click);

@@ -29,12 +29,14 @@ struct Font
 {
     const char *face;
     double points;
+    int lineHeight;  // twips
 };
 
 // Neither label stores a font, so both take the system's default UI font. On the Simplified-Chinese system
-// the layout was made on, that is 宋体 9 pt: 12-pixel lines and 6-pixel Latin letters, which is what lets
-// 11 lines fit Label1 and web's 15 letters fit its 97 pixels. This installed face has the same measures.
-inline constexpr Font DefaultFont{"Noto Sans Mono CJK SC", 9};
+// the layout was made on, that is 宋体 9 pt: ideographs 11 pixels high on lines 12 pixels apart, Latin
+// letters half as wide, which is what lets 11 lines fit Label1 and web's 15 letters fit its 97 pixels.
+// This installed face drawn at 11 pixels on 12-pixel lines has those measures.
+inline constexpr Font DefaultFont{"Noto Sans Mono CJK SC", 8.25, 180};
 
 inline constexpr Control Image1{"Image1", 0, 0, 2895, 2955, Black, Black};
 inline constexpr Control Label1{"Label1", 3000, 120, 3015, 2055, Black, Red};

@@ -1,7 +1,8 @@
 // A label of the runtime, showing a text or a picture, with the Click event.
 #include "forms/Label.h"
 
-#include <QFontInfo>
+#include "forms/Twips.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -14,9 +15,15 @@ Label::Label(QWidget *parent)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+void Label::setLineHeight(int twips)
+{
+    m_lineHeight = twips;
+    update();
+}
+
 void Label::paintEvent(QPaintEvent *event)
 {
-    if (text().isEmpty()) {
+    if (text().isEmpty() || m_lineHeight <= 0) {
         QLabel::paintEvent(event);
         return;
     }
@@ -24,7 +31,7 @@ void Label::paintEvent(QPaintEvent *event)
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
     const QFontMetricsF metrics(font());
-    const qreal pitch = QFontInfo(font()).pixelSize();
+    const qreal pitch = m_lineHeight / static_cast<qreal>(TwipsPerPixel);
     // The font's ascent and descent sit centred in each line.
     const qreal baseline = (pitch + metrics.ascent() - metrics.descent()) / 2.0;
     const QStringList lines = QString(text()).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');

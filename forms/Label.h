@@ -31,8 +31,6 @@ private:
 };
 
 // Text is shown as plain text, top-left, unwrapped and clipped to the label, as the runtime's labels are.
-// Its lines lie one em apart, as in the Song faces the layouts were made with, whose line height is their em:
-// Qt would space them by the tallest fallback face on the line, and the layouts leave no room for that.
 class Label : public QLabel
 {
     Q_OBJECT
@@ -40,6 +38,11 @@ class Label : public QLabel
 
 public:
     explicit Label(QWidget *parent = nullptr);
+
+    // The distance of the text's lines in twips, the line height of the font the layout was made with;
+    // 0 leaves it to Qt, which spaces lines by the tallest fallback face on them and may need more room.
+    int lineHeight() const { return m_lineHeight; }
+    void setLineHeight(int twips);
 
 signals:
     void Click();
@@ -51,6 +54,7 @@ protected:
 
 private:
     ClickTracker m_click;
+    int m_lineHeight = 0;
 };
 
 } // namespace forms

@@ -235,6 +235,21 @@ private slots:
         QCOMPARE(about->web->text().size(), 15);
     }
 
+    void theTextsFitTheirLabels()
+    {
+        guanyu *about = openAbout();
+        QVERIFY(about);
+        for (forms::Label *label : {about->Label1, about->web}) {
+            const QFontMetrics metrics(label->font());
+            const QStringList lines = label->text().split(QStringLiteral("\r\n"));
+            QVERIFY(label->lineHeight() > 0);
+            QVERIFY2(forms::toPixels(lines.size() * label->lineHeight()) <= label->height(),
+                     qPrintable(label->objectName()));
+            for (const QString &line : lines)
+                QVERIFY2(metrics.horizontalAdvance(line) <= label->width(), qPrintable(line));
+        }
+    }
+
     void everyTextEncodesInGbk()
     {
         guanyu *about = openAbout();
