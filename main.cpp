@@ -1,4 +1,5 @@
 // Starts the program: the application and its start-up window, the lookup window.
+#include "forms/FirstFrame.h"
 #include "forms/Runtime.h"
 #include "lookup/frmListSearch.h"
 
@@ -46,7 +47,11 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(previous);
     forms::Runtime::start(app);
     try {
-        frmListSearch::instance().show();
+        frmListSearch &window = frmListSearch::instance();
+        // For start-up measurements (bench/): end once the first frame is on the screen.
+        if (qEnvironmentVariableIntValue("KESTRAVA_EXIT_AFTER_FIRST_FRAME") != 0)
+            window.installEventFilter(new forms::FirstFrameExit(&app));
+        window.show();
         return app.exec();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "kestrava: %s\n", error.what());
