@@ -6,6 +6,9 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace forms {
 
@@ -101,6 +104,16 @@ void MultiLineTextBox::setText(const QString &text)
 {
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // A write lays the whole text out again and leaves the caret at the start, the view at the top and no undo
+    // history, and restarts the caret's blink. When the box shows the same text in just that state, without
+    // the focus, the write would change nothing: the lookup writes each pane twice per typed letter, and once
+    // more for every letter that keeps the entry.
+    const QTextCursor cursor = textCursor();
+    const QTextDocument *content = document();
+    if (!hasFocus() && cursor.position() == 0 && !cursor.hasSelection() && verticalScrollBar()->value() == 0
+        && horizontalScrollBar()->value() == 0 && !content->isUndoAvailable() && !content->isRedoAvailable()
+        && content->characterCount() == plain.size() + 1 && toPlainText() == plain)
+        return;
     setPlainText(plain);
 }
 

@@ -53,6 +53,7 @@ public:
     explicit MultiLineTextBox(QWidget *parent = nullptr);
 
     QString text() const;
+    // Writing puts the caret at the start and the view at the top, and drops the undo history.
     void setText(const QString &text);
 };
 
