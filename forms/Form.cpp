@@ -4,7 +4,7 @@
 #include "forms/Runtime.h"
 #include "forms/Twips.h"
 
-#include <QEvent>
+#include <QCloseEvent>
 
 namespace forms {
 
@@ -102,6 +102,14 @@ void Form::changeEvent(QEvent *event)
     // Minimizing and restoring do not change a Qt widget's size, but the runtime reports them as resizes.
     if (event->type() == QEvent::WindowStateChange)
         Form_Resize();
+}
+
+void Form::closeEvent(QCloseEvent *event)
+{
+    // The window system's close (Alt+F4, the taskbar) unloads the window, as the runtime's does; a hidden but
+    // loaded window would keep the program running with nothing on the screen.
+    event->accept();
+    unload();
 }
 
 } // namespace forms

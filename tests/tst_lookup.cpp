@@ -334,6 +334,15 @@ private slots:
         }
     }
 
+    void aCloseByTheWindowSystemUnloadsAndEndsTheProgram()
+    {
+        QSignalSpy ended(&forms::Runtime::instance(), &forms::Runtime::lastFormUnloaded);
+        QVERIFY(w->close());
+        QVERIFY(!frmListSearch::exists());
+        QCOMPARE(forms::Form::loadedCount(), 0);
+        QCOMPARE(ended.count(), 1);
+    }
+
     void theLayoutIsTheDefinitions()
     {
         QCOMPARE(w->objectName(), QStringLiteral("frmListSearch"));
