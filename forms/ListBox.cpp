@@ -70,7 +70,21 @@ void ListBox::noteSelection()
 void ListBox::keyPressEvent(QKeyEvent *event)
 {
     emit KeyDown(windowsKeyCode(event), shiftState(event->modifiers()));
+    // Space is a character like any other here; Qt would select the caret item with it.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        keyboardSearch(event->text());
+        event->accept();
+        return;
+    }
+    const QModelIndex before = currentIndex();
     QListWidget::keyPressEvent(event);
+    // Qt ignores a move that stays on the caret item; the runtime's list selects that item if none is selected,
+    // as after the program cleared the selection.
+    static constexpr int moveKeys[] = {Qt::Key_Up,   Qt::Key_Down,   Qt::Key_Left,    Qt::Key_Right,
+                                       Qt::Key_Home, Qt::Key_End,    Qt::Key_PageUp, Qt::Key_PageDown};
+    if (m_listIndex == -1 && before.isValid() && currentIndex() == before
+        && std::find(std::begin(moveKeys), std::end(moveKeys), event->key()) != std::end(moveKeys))
+        setListIndex(before.row());
 }
 
 void ListBox::mousePressEvent(QMouseEvent *event)
@@ -99,6 +113,36 @@ void ListBox::focusInEvent(QFocusEvent *event)
     QListWidget::focusInEvent(event);
     if (!hadCurrent && m_listIndex == -1)
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+QModelIndex ListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // In a one-column list Left and Right move up and down, as the runtime's list does.
+    if (cursorAction == MoveLeft)
+        cursorAction = MoveUp;
+    else if (cursorAction == MoveRight)
+        cursorAction = MoveDown;
+    // Without a caret item Qt starts every move at the first item; End still goes to the last one.
+    if (cursorAction == MoveEnd && !currentIndex().isValid() && count() > 0)
+        return model()->index(count() - 1, 0);
+    return QListWidget::moveCursor(cursorAction, modifiers);
+}
+
+void ListBox::keyboardSearch(const QString &search)
+{
+    // A character key selects the next item that begins with it, round the end of the list. Qt would gather
+    // keys typed in quick succession into one prefix, so what is found would depend on the typing speed.
+    if (search.isEmpty() || count() == 0)
+        return;
+    const QStringView character = QStringView(search).right(1);
+    const int caret = currentRow();
+    for (int step = 1; step <= count(); ++step) {
+        const int row = (caret + step) % count();
+        if (compareText(QStringView(item(row)->text()).left(1), character) == 0) {
+            setListIndex(row);
+            return;
+        }
+    }
 }
 
 QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex &index, const QEvent *event) const

@@ -29,6 +29,9 @@ public:
     // The case-insensitive comparison the list is sorted by: -1, 0 or 1.
     static int compareText(QStringView a, QStringView b);
 
+    // A character key in the list: the next item that begins with it.
+    void keyboardSearch(const QString &search) override;
+
 signals:
     void Click();
     void KeyDown(int keyCode, int shift);
@@ -38,6 +41,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
 

@@ -58,6 +58,15 @@ void TextBox::setSelLength(int length)
         setSelection(start, clamped);
 }
 
+bool TextBox::event(QEvent *event)
+{
+    // QLineEdit drops the selection of an unfocused box when its window is activated again; the runtime's box
+    // keeps it, so the window comes back from the About window exactly as it was.
+    if (event->type() == QEvent::WindowActivate && !hasFocus())
+        return QWidget::event(event);
+    return QLineEdit::event(event);
+}
+
 void TextBox::keyPressEvent(QKeyEvent *event)
 {
     emit KeyDown(windowsKeyCode(event), shiftState(event->modifiers()));
@@ -71,6 +80,22 @@ void TextBox::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
     emit GotFocus();
+}
+
+void TextBox::focusOutEvent(QFocusEvent *event)
+{
+    // Likewise QLineEdit deselects when the focus leaves; the runtime's box keeps its selection.
+    const bool selected = hasSelectedText();
+    const int start = selectionStart();
+    const int length = selectionLength();
+    const bool caretAtStart = cursorPosition() == start;
+    QLineEdit::focusOutEvent(event);
+    if (selected && !hasSelectedText()) {
+        if (caretAtStart)
+            setSelection(start + length, -length);
+        else
+            setSelection(start, length);
+    }
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent *event)

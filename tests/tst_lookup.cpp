@@ -200,6 +200,20 @@ private slots:
         QCOMPARE(w->txtSearch->text(), QStringLiteral("NOP"));
     }
 
+    void theSearchBoxKeepsItsSelectionWithoutTheFocus()
+    {
+        searchBoxGetsFocusByTab();
+        type(w->txtSearch, QStringLiteral("M"));
+        w->lstSearch->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->txtSearch->selStart(), 1);
+        QCOMPARE(w->txtSearch->selLength(), 2);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w->txtSearch, &activate);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->txtSearch->selLength(), 2);
+        QCOMPARE(LISTSRCH1::SearchMode, LISTSRCH1::TypingMode);
+    }
+
     void nothingActsBeforeTheFirstKeyPress()
     {
         w->txtSearch->setText(QStringLiteral("MO"));
