@@ -109,9 +109,7 @@ void LookupModel::moveFocus(const QString &control)
 {
     if (control == focus)
         return;
-    // A single-line box that loses the focus drops its selection; the caret stays.
-    if (focus == QLatin1String("txtSearch"))
-        anchor = cursor;
+    // The search box keeps its selection when the focus leaves it.
     focus = control;
     if (focus == QLatin1String("txtSearch"))
         SelectSearchText();  // txtSearch_GotFocus

@@ -72,72 +72,62 @@ bool aboutIsOpen()
 
 void applyToModel(const Action &action, LookupModel &model)
 {
+    using Model = LookupModel;
+    using Step = std::function<void(Model &, const QString &)>;
+    const auto move = [](Model::Move to, bool shift) { return [=](Model &m, const QString &) { m.moveCaret(to, shift); }; };
+    const auto listKey = [](Model::ListKey key) { return [=](Model &m, const QString &) { m.listKey(key); }; };
+    const auto click = [](Model::Button button) {
+        return [=](Model &m, const QString &row) { m.listClick(row.toInt(), button); };
+    };
+    static const QHash<QString, Step> steps{
+        {QStringLiteral("key"), [](Model &m, const QString &a) { m.typeCharacter(a.at(0)); }},
+        {QStringLiteral("Backspace"), [](Model &m, const QString &) { m.backspace(); }},
+        {QStringLiteral("Delete"), [](Model &m, const QString &) { m.deleteKey(); }},
+        {QStringLiteral("Clear"), [](Model &m, const QString &) { m.clearKey(); }},
+        {QStringLiteral("Home"), move(Model::Move::Home, false)},
+        {QStringLiteral("End"), move(Model::Move::End, false)},
+        {QStringLiteral("Left"), move(Model::Move::Left, false)},
+        {QStringLiteral("Right"), move(Model::Move::Right, false)},
+        {QStringLiteral("Shift+Home"), move(Model::Move::Home, true)},
+        {QStringLiteral("Shift+End"), move(Model::Move::End, true)},
+        {QStringLiteral("Shift+Left"), move(Model::Move::Left, true)},
+        {QStringLiteral("Shift+Right"), move(Model::Move::Right, true)},
+        {QStringLiteral("Escape"), [](Model &m, const QString &) { m.keyWithCharacterOnly(); }},
+        {QStringLiteral("Return"), [](Model &m, const QString &) { m.keyWithCharacterOnly(); }},
+        {QStringLiteral("Ctrl+X"), [](Model &m, const QString &) { m.cut(false); }},
+        {QStringLiteral("Shift+Delete"), [](Model &m, const QString &) { m.cut(true); }},
+        {QStringLiteral("Ctrl+C"), [](Model &m, const QString &) { m.copy(); }},
+        {QStringLiteral("boxclick"), [](Model &m, const QString &a) { m.clickSearchBox(a == u"end"); }},
+        {QStringLiteral("paste"), [](Model &m, const QString &a) { m.paste(a); }},
+        {QStringLiteral("bigpaste"), [](Model &m, const QString &a) { m.paste(bigPasteText(a)); }},
+        {QStringLiteral("ime"), [](Model &m, const QString &a) { m.commitInputMethod(a); }},
+        {QStringLiteral("imepre"), [](Model &m, const QString &a) { m.composeAndCommit(a); }},
+        {QStringLiteral("Tab"), [](Model &m, const QString &) { m.tab(false); }},
+        {QStringLiteral("Shift+Tab"), [](Model &m, const QString &) { m.tab(true); }},
+        {QStringLiteral("list:Up"), listKey(Model::ListKey::Up)},
+        {QStringLiteral("list:Down"), listKey(Model::ListKey::Down)},
+        {QStringLiteral("list:Left"), listKey(Model::ListKey::Left)},
+        {QStringLiteral("list:Right"), listKey(Model::ListKey::Right)},
+        {QStringLiteral("list:Home"), listKey(Model::ListKey::Home)},
+        {QStringLiteral("list:End"), listKey(Model::ListKey::End)},
+        {QStringLiteral("listkey"), [](Model &m, const QString &a) { m.listCharacter(a.at(0)); }},
+        {QStringLiteral("click"), click(Model::Button::Left)},
+        {QStringLiteral("ctrlclick"), click(Model::Button::Left)},
+        {QStringLiteral("rclick"), click(Model::Button::Right)},
+        {QStringLiteral("mclick"), click(Model::Button::Middle)},
+        {QStringLiteral("about"), [](Model &m, const QString &) { m.openAbout(); }},
+        {QStringLiteral("gykey"), [](Model &m, const QString &) { m.pressAboutButtonKey(); }},
+        {QStringLiteral("close"), [](Model &m, const QString &) { m.closeAbout(); }},
+        {QStringLiteral("link"), [](Model &m, const QString &) { m.clickLink(); }},
+        // Keys and right clicks on the About window change nothing.
+        {QStringLiteral("aboutkey"), [](Model &, const QString &) {}},
+        {QStringLiteral("aboutrclick"), [](Model &, const QString &) {}},
+    };
     const QString kind = kindOf(action.token);
-    const QString argument = argumentOf(action.token);
-    using Move = LookupModel::Move;
-    using ListKey = LookupModel::ListKey;
-    using Button = LookupModel::Button;
-    if (kind == u"key")
-        model.typeCharacter(argument.at(0));
-    else if (kind == u"Backspace")
-        model.backspace();
-    else if (kind == u"Delete")
-        model.deleteKey();
-    else if (kind == u"Clear")
-        model.clearKey();
-    else if (kind == u"Home" || kind == u"Shift+Home")
-        model.moveCaret(Move::Home, kind.startsWith(u"Shift"));
-    else if (kind == u"End" || kind == u"Shift+End")
-        model.moveCaret(Move::End, kind.startsWith(u"Shift"));
-    else if (kind == u"Left" || kind == u"Shift+Left")
-        model.moveCaret(Move::Left, kind.startsWith(u"Shift"));
-    else if (kind == u"Right" || kind == u"Shift+Right")
-        model.moveCaret(Move::Right, kind.startsWith(u"Shift"));
-    else if (kind == u"Escape" || kind == u"Return")
-        model.keyWithCharacterOnly();
-    else if (kind == u"Ctrl+X" || kind == u"Shift+Delete")
-        model.cut(kind == u"Shift+Delete");
-    else if (kind == u"Ctrl+C")
-        model.copy();
-    else if (kind == u"boxclick")
-        model.clickSearchBox(argument == u"end");
-    else if (kind == u"paste")
-        model.paste(argument);
-    else if (kind == u"bigpaste")
-        model.paste(bigPasteText(argument));
-    else if (kind == u"ime")
-        model.commitInputMethod(argument);
-    else if (kind == u"imepre")
-        model.composeAndCommit(argument);
-    else if (kind == u"Tab")
-        model.tab(false);
-    else if (kind == u"Shift+Tab")
-        model.tab(true);
-    else if (kind == u"list")
-        model.listKey(argument == u"Up"      ? ListKey::Up
-                      : argument == u"Down"  ? ListKey::Down
-                      : argument == u"Left"  ? ListKey::Left
-                      : argument == u"Right" ? ListKey::Right
-                      : argument == u"Home"  ? ListKey::Home
-                                             : ListKey::End);
-    else if (kind == u"listkey")
-        model.listCharacter(argument.at(0));
-    else if (kind == u"click" || kind == u"ctrlclick")
-        model.listClick(argument.toInt(), Button::Left);
-    else if (kind == u"rclick")
-        model.listClick(argument.toInt(), Button::Right);
-    else if (kind == u"mclick")
-        model.listClick(argument.toInt(), Button::Middle);
-    else if (kind == u"about")
-        model.openAbout();
-    else if (kind == u"gykey")
-        model.pressAboutButtonKey();
-    else if (kind == u"close")
-        model.closeAbout();
-    else if (kind == u"link")
-        model.clickLink();
-    else if (kind != u"aboutkey" && kind != u"aboutrclick")
+    const auto step = steps.constFind(kind == u"list" ? action.token : kind);
+    if (step == steps.constEnd())
         qFatal("unknown action %s", qPrintable(action.token));
+    (*step)(model, argumentOf(action.token));
 }
 
 } // namespace
