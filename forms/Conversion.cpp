@@ -16,16 +16,21 @@ namespace {
 constexpr qint64 LongMin = std::numeric_limits<qint32>::min();
 constexpr qint64 LongMax = std::numeric_limits<qint32>::max();
 
+[[noreturn]] void overflow()
+{
+    throw Overflow("Overflow: the number is outside the 32-bit range -2147483648 to 2147483647");
+}
+
+[[noreturn]] void typeMismatch(const QString &text)
+{
+    throw TypeMismatch(QStringLiteral("Type mismatch: \"%1\" is not a number").arg(text).toStdString());
+}
+
 qint32 checkedLong(qint64 value)
 {
     if (value < LongMin || value > LongMax)
-        throw Overflow("Overflow");
+        overflow();
     return static_cast<qint32>(value);
-}
-
-[[noreturn]] void typeMismatch()
-{
-    throw TypeMismatch("Type mismatch");
 }
 
 bool isDigit(QChar c)
@@ -55,7 +60,7 @@ qint32 toLong(const QString &text)
             digits += s[i++];
     }
     if (digits.isEmpty())
-        typeMismatch();
+        typeMismatch(text);
 
     if (i < n && (s[i] == u'e' || s[i] == u'E')) {
         ++i;
@@ -63,7 +68,7 @@ qint32 toLong(const QString &text)
         if (i < n && (s[i] == u'+' || s[i] == u'-'))
             negativeExponent = s[i++] == u'-';
         if (i == n || !isDigit(s[i]))
-            typeMismatch();
+            typeMismatch(text);
         qint64 exponent = 0;
         while (i < n && isDigit(s[i])) {
             // Anything past a few hundred places overflows or rounds to 0 alike; stop counting there.
@@ -72,7 +77,7 @@ qint32 toLong(const QString &text)
         point += negativeExponent ? -exponent : exponent;
     }
     if (i != n)
-        typeMismatch();
+        typeMismatch(text);
 
     qsizetype first = 0;
     while (first < digits.size() && digits[first] == u'0') {
@@ -83,7 +88,7 @@ qint32 toLong(const QString &text)
     if (digits.isEmpty())
         return 0;
     if (point > 10)
-        throw Overflow("Overflow");
+        overflow();
 
     qint64 magnitude = 0;
     for (qint64 k = 0; k < point; ++k)
@@ -115,13 +120,15 @@ qint32 toLong(const QVariant &value)
     case QMetaType::UShort:
     case QMetaType::SChar:
     case QMetaType::UChar:
+    case QMetaType::Long:
     case QMetaType::LongLong:
         return checkedLong(value.toLongLong());
     case QMetaType::UInt:
+    case QMetaType::ULong:
     case QMetaType::ULongLong: {
         const qulonglong number = value.toULongLong();
         if (number > static_cast<qulonglong>(LongMax))
-            throw Overflow("Overflow");
+            overflow();
         return static_cast<qint32>(number);
     }
     case QMetaType::Double:
@@ -129,11 +136,11 @@ qint32 toLong(const QVariant &value)
         // nearbyint rounds halves to even in the default rounding mode.
         const double rounded = std::nearbyint(value.toDouble());
         if (!(rounded >= static_cast<double>(LongMin) && rounded <= static_cast<double>(LongMax)))
-            throw Overflow("Overflow");
+            overflow();
         return static_cast<qint32>(rounded);
     }
     default:
-        typeMismatch();
+        typeMismatch(value.toString());
     }
 }
 

@@ -144,7 +144,9 @@ void BForm::PaintTitleBar(const QString &caption)
     for (int i = 1, last = width() / 300 + 1; i <= last; ++i)
         surface.paintPicture(skin, 300 * i, 0, 300, 0, 300, 450);
     surface.paintPicture(skin, 0, 0, 0, 0, 450, 450);
-    // Right-aligned: skin column Pw - d lands on bar column W - d, glyphs included.
+    // Right-aligned: skin column Pw - d lands on bar column W - d, glyphs included. Pw - 1000 is 410 twips,
+    // 27 1/3 pixels: the surface rounds each edge to the nearest pixel (Twips.h), so the piece is the skin's
+    // columns 27 … 93, drawn from column W - 67 on, pixel for pixel.
     surface.paintPicture(skin, width() - 1000, 0, pictureWidth() - 1000, 0, 1000, 450);
     surface.setCurrentX(120);
     surface.setCurrentY(100);

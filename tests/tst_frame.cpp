@@ -1,5 +1,6 @@
 // The title-bar control on its own: stored settings, properties, skin painting, image buttons and events.
-#define QTEST_QPA_MOUSE_HANDLING // mouse events through the window, as the platform routes them (capture, double clicks)
+// Mouse events go through the window, as the platform routes them: capture after a press, double clicks.
+#define QTEST_QPA_MOUSE_HANDLING
 
 #include "FrameFixture.h"
 
@@ -256,8 +257,9 @@ private slots:
     {
         showHost(QSize(874, 60), {{QStringLiteral("Caption"), QString()}});
         const QImage bare = barImage();
-        QCOMPARE(firstPixelDifference(bare, m_host->grab(QRect(0, 0, 874, BarRows)).toImage().convertToFormat(QImage::Format_RGB32)),
-                 QString());
+        // What the screen shows of the bar is its retained image.
+        const QImage shown = m_host->grab(QRect(0, 0, 874, BarRows)).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(firstPixelDifference(bare, shown), QString());
 
         bar->setCaption(QStringLiteral("Kestrava"));
         QImage printed = barImage();

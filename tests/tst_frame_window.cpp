@@ -4,6 +4,7 @@
 #include "FrameFixture.h"
 #include "LookupFixture.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
 using namespace FrameFixture;
@@ -105,8 +106,11 @@ private slots:
     {
         QSignalSpy ended(&forms::Runtime::instance(), &forms::Runtime::lastFormUnloaded);
         QLabel *Pclose = child(*w->BForm1, "Pclose");
+        // The unloaded window deletes itself once the click's events have been handled.
+        const QPointer<frmListSearch> window(w);
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, Pclose->geometry().center());
-        QVERIFY(!w->isLoaded());
+        QVERIFY(!window || !window->isLoaded());
+        QVERIFY(!frmListSearch::exists());
         QCOMPARE(ended.count(), 1);
     }
 

@@ -1,0 +1,261 @@
+// The lookup window's frame under a real X server, driven by real X input: drag, minimize, restore, close.
+// Built twice: with the openbox window manager (the system's move) and without one (the window follows the
+// pointer itself), KESTRAVA_WITHOUT_WINDOW_MANAGER.
+#include "FrameFixture.h"
+#include "LookupFixture.h"
+#include "XServer.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <cstdio>
+
+using namespace FrameFixture;
+using namespace LookupFixture;
+
+namespace {
+
+#ifdef KESTRAVA_WITHOUT_WINDOW_MANAGER
+constexpr bool WithWindowManager = false;
+#else
+constexpr bool WithWindowManager = true;
+#endif
+
+// Runs xdotool while the event loop goes on: the window answers X events (a system move) as the input arrives.
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForStarted())
+        return false;
+    while (process.state() != QProcess::NotRunning)
+        QTest::qWait(5);
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished();
+    return QString::fromLatin1(process.readAllStandardOutput());
+}
+
+bool windowManagerRuns()
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+        .contains(QLatin1String("window id"));
+}
+
+#ifndef KESTRAVA_WITHOUT_WINDOW_MANAGER
+// The window manager's state of a client window, from WM_STATE: "Normal", "Iconic", or empty.
+QString wmState(WId window)
+{
+    const QString properties =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
+    return QRegularExpression(QStringLiteral("window state: (\\w+)")).match(properties).captured(1);
+}
+#endif
+
+// The window's position and size on the screen as the X server has them.
+QRect screenGeometry(const QString &window)
+{
+    const QString shell =
+        run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    const auto value = [&shell](const char *name) {
+        const QRegularExpression pattern(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name)));
+        return pattern.match(shell).captured(1).toInt();
+    };
+    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
+constexpr int DragSteps = 16;
+
+// Drags with an X button (1 left, 2 middle, 3 right) from a point by an offset, in small steps that the window
+// answers one by one, as a hand moves.
+void drag(QPoint from, QPoint by, int button)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+    QTest::qWait(50);
+    xdotool({QStringLiteral("mousedown"), QString::number(button)});
+    QTest::qWait(100);
+    for (int i = 1; i <= DragSteps; ++i) {
+        const QPoint at = from + by * i / DragSteps;
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        QTest::qWait(15);
+    }
+    QTest::qWait(100);
+    xdotool({QStringLiteral("mouseup"), QString::number(button)});
+    QTest::qWait(300);
+}
+
+void clickAt(QPoint at, int clicks = 1)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+             QStringLiteral("--repeat"), QString::number(clicks), QStringLiteral("--delay"), QStringLiteral("80"),
+             QStringLiteral("1")});
+}
+
+} // namespace
+
+class FrameX11Test : public QObject
+{
+    Q_OBJECT
+
+private:
+    frmListSearch *w = nullptr;
+    QImage m_skin;
+
+    QPoint onBar() const { return w->mapToGlobal(QPoint(400, 12)); }
+    QPoint onButton(const QString &name) const
+    {
+        return w->BForm1->mapToGlobal(child(*w->BForm1, name.toLatin1().constData())->geometry().center());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_skin = skin();
+        if (WithWindowManager) {
+            const QString supported =
+                run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
+            QVERIFY2(supported.contains(QLatin1String("_NET_WM_MOVERESIZE")), "the window manager has no system move");
+        } else {
+            QVERIFY(!windowManagerRuns());
+        }
+    }
+
+    void init()
+    {
+        w = &freshWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(200);
+    }
+
+#ifdef KESTRAVA_WITHOUT_WINDOW_MANAGER
+    // So the drag below is the window following the pointer.
+    void theSystemRefusesToMoveWithoutAWindowManager() { QVERIFY(!w->windowHandle()->startSystemMove()); }
+#endif
+
+    void aLeftDragOfTheBarMovesTheWindowByTheDrag()
+    {
+        const QPoint before = w->pos();
+        const QPoint by(-150, -100);
+        drag(onBar(), by, 1);
+        // The system's move begins where the pointer crossed the drag distance; following the pointer is exact.
+        const int slack = WithWindowManager ? QApplication::startDragDistance() + 10 : 0;
+        QTRY_VERIFY2((w->pos() - (before + by)).manhattanLength() <= slack,
+                     qPrintable(QStringLiteral("moved to %1,%2 from %3,%4")
+                                    .arg(w->pos().x()).arg(w->pos().y()).arg(before.x()).arg(before.y())));
+        QTRY_COMPARE(screenGeometry(QString::number(w->winId())).topLeft(), w->pos());
+        QCOMPARE(w->windowState(), 0);
+    }
+
+    void otherDragsDoNotMoveTheWindow_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("from");
+        QTest::newRow("right, on the bar") << 3 << "bar";
+        QTest::newRow("middle, on the bar") << 2 << "bar";
+        QTest::newRow("left, on the close button") << 1 << "Pclose";
+        QTest::newRow("left, on the minimize button") << 1 << "Pmin";
+    }
+
+    void otherDragsDoNotMoveTheWindow()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, from);
+        const QPoint before = w->pos();
+        drag(from == QLatin1String("bar") ? onBar() : onButton(from), QPoint(-150, 100), button);
+        QCOMPARE(w->pos(), before);
+        QCOMPARE(screenGeometry(QString::number(w->winId())).topLeft(), before);
+        // Released off the button: no click, so no close and no minimize.
+        QVERIFY(w->isLoaded());
+        QCOMPARE(w->windowState(), 0);
+    }
+
+#ifndef KESTRAVA_WITHOUT_WINDOW_MANAGER
+    void aDoubleClickOnTheBarMinimizes()
+    {
+        clickAt(onBar(), 2);
+        QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Iconic"));
+        QCOMPARE(w->windowState(), 1);
+    }
+
+    void restoringRepaintsTheBarAndTheFrame()
+    {
+        clickAt(onButton(QStringLiteral("Pmin")));
+        QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Iconic"));
+        QCOMPARE(w->windowState(), 1);
+
+        // Wipe both surfaces while the window is away: only a repaint brings bar and frame back.
+        forms::Surface::of(*w).cls();
+        w->BForm1->surface().cls();
+        xdotool({QStringLiteral("windowactivate"), QString::number(w->winId())});
+        QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Normal"));
+        QTRY_COMPARE(w->windowState(), 0);
+        const QImage bar = surfaceImage(*w->BForm1);
+        const QImage frame = surfaceImage(*w);
+        QCOMPARE(bar.pixel(0, 0), m_skin.pixel(0, 0));
+        QCOMPARE(frame.pixel(0, frame.height() - 1), m_skin.pixel(0, 84));
+
+        // And the screen shows them.
+        const auto onScreen = [this](QPoint at) {
+            const QPoint global = w->mapToGlobal(at);
+            return QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixel(0, 0);
+        };
+        QTRY_COMPARE(onScreen(QPoint(300, 3)), bar.pixel(300, 3));
+        QTRY_COMPARE(onScreen(QPoint(0, frame.height() - 1)), frame.pixel(0, frame.height() - 1));
+    }
+#endif
+
+    void theCloseButtonEndsTheProgramWithStatusZero()
+    {
+        const QString binary = qEnvironmentVariable("KESTRAVA_BINARY");
+        QVERIFY2(!binary.isEmpty(), "KESTRAVA_BINARY names the program (set by CTest)");
+        w->hide(); // out of the way of the program's own window
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(binary, {});
+        QVERIFY(program.waitForStarted());
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                       QStringLiteral("--pid"), QString::number(program.processId())})
+                           .section(u'\n', 0, 0))
+                 .isEmpty(),
+            10000);
+        QTest::qWait(300);
+        const QRect geometry = screenGeometry(window);
+        QCOMPARE(geometry.size(), QSize(874, 548));
+        // Pclose sits at (W - 360, 70) twips, 21 pixels square.
+        clickAt(geometry.topLeft() + QPoint(geometry.width() - 24 + 10, 5 + 10));
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // A screen large enough that no drag comes near its edges, where openbox makes windows stick.
+    XServer server(WithWindowManager, QStringLiteral("1600x1200x24"));
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "Xvfb could not be started: install the xvfb package\n");
+        return 1;
+    }
+    for (int i = 0; WithWindowManager && !windowManagerRuns() && i < 100; ++i)
+        QThread::msleep(50);
+    if (WithWindowManager && !windowManagerRuns()) {
+        std::fprintf(stderr, "openbox did not take the screen: install the openbox package\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    FrameX11Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_frame_x11.moc"
