@@ -5,10 +5,17 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
+#include <QImageReader>
 #include <QPalette>
+#include <QPixmap>
 #include <QScreen>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace forms {
 
@@ -65,9 +72,35 @@ MousePointer Runtime::mousePointer()
     return cursor->shape() == Qt::WaitCursor ? MousePointer::Hourglass : MousePointer::Arrow;
 }
 
+namespace {
+
+// The installed face that stands for a face of the definitions: the face itself if installed, else its first
+// installed substitute. Qt would look for the missing face first and, not finding it, have fontconfig rank
+// every installed font for it, once per font and script; the substitute it ends up with is the same.
+QString installedFace(const QString &face)
+{
+    static QHash<QString, QString> installed;
+    auto found = installed.constFind(face);
+    if (found != installed.constEnd())
+        return *found;
+    QString family = face;
+    if (!QFontDatabase::hasFamily(face)) {
+        const QStringList substitutes = QFont::substitutes(face);
+        const auto available = std::find_if(substitutes.begin(), substitutes.end(), [](const QString &substitute) {
+            return QFontDatabase::hasFamily(substitute);
+        });
+        if (available != substitutes.end())
+            family = *available;
+    }
+    installed.insert(face, family);
+    return family;
+}
+
+} // namespace
+
 QFont Runtime::font(const QString &face, double points)
 {
-    QFont font(face);
+    QFont font(installedFace(face));
     font.setPointSizeF(points);
     return font;
 }
@@ -90,6 +123,13 @@ QColor Runtime::color(quint32 value)
         }
     }
     return QColor(value & 0xFFu, (value >> 8) & 0xFFu, (value >> 16) & 0xFFu);
+}
+
+QPixmap Runtime::picture(const QString &resource)
+{
+    QImageReader reader(resource, QFileInfo(resource).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 bool Runtime::openWebAddress(const QString &address)

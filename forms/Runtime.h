@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 class QApplication;
+class QPixmap;
 
 namespace forms {
 
@@ -67,6 +68,10 @@ public:
 
     // A colour value of the definitions, &H00BBGGRR& (or a system colour &H800000nn&), as a QColor.
     static QColor color(quint32 value);
+
+    // A picture of the definitions (a resource), decoded by the reader of the format its name ends in. Left
+    // to guess, Qt would load every image plugin to ask whether it reads the picture.
+    static QPixmap picture(const QString &resource);
 
     // Hands a web address to the desktop, as its default action for such an address.
     static bool openWebAddress(const QString &address);

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 
 namespace {
 
@@ -77,11 +78,10 @@ bool frmListSearch::exists()
 }
 
 frmListSearch::frmListSearch()
-    : m_descriptions(readDescriptions())
 {
     setObjectName(QLatin1String(Definition::Name));
     setWindowTitle(QLatin1String(Definition::Caption));
-    setWindowIcon(QIcon(QLatin1String(Definition::Icon)));
+    setWindowIcon(QIcon(forms::Runtime::picture(QLatin1String(Definition::Icon))));
     resize(forms::toPixels(Definition::Width), forms::toPixels(Definition::Height));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, forms::Runtime::color(Definition::BackColor));
@@ -133,6 +133,8 @@ const QString &frmListSearch::descriptionField(int number) const
 {
     if (number < InstructionTable::FirstField || number > InstructionTable::LastField)
         throw forms::InvalidPropertyValue("No such description field");
+    if (m_descriptions.empty())
+        m_descriptions = readDescriptions();
     return m_descriptions[number];
 }
 

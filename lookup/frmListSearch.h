@@ -59,5 +59,6 @@ private:
     void txtSearch_KeyPress();
     void gy_Click();
 
-    std::vector<QString> m_descriptions;
+    // Read from the definition at the first lookup: the first frame does not show them.
+    mutable std::vector<QString> m_descriptions;
 };
