@@ -71,18 +71,34 @@ QRect screenGeometry(const QString &window)
     return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
 }
 
-constexpr int DragSteps = 16;
+// The path of a drag: 2-pixel steps up to 20 pixels, so that the drag distance is crossed close to where it
+// lies, then 16 longer steps.
+constexpr int FineSteps = 10;
+constexpr int FineStep = 2;
 
-// Drags with an X button (1 left, 2 middle, 3 right) from a point by an offset, in small steps that the window
-// answers one by one, as a hand moves.
+QList<QPoint> dragPath(QPoint by)
+{
+    QList<QPoint> path;
+    const double length = by.manhattanLength();
+    for (int i = 1; i <= FineSteps; ++i)
+        path.append(by * (FineStep * i / length));
+    for (int i = 1; i <= 16; ++i) {
+        if (by.manhattanLength() * i / 16 > FineStep * FineSteps)
+            path.append(by * i / 16);
+    }
+    return path;
+}
+
+// Drags with an X button (1 left, 2 middle, 3 right) from a point by an offset, in steps that the window answers
+// one by one, as a hand moves.
 void drag(QPoint from, QPoint by, int button)
 {
     xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
     QTest::qWait(50);
     xdotool({QStringLiteral("mousedown"), QString::number(button)});
     QTest::qWait(100);
-    for (int i = 1; i <= DragSteps; ++i) {
-        const QPoint at = from + by * i / DragSteps;
+    for (const QPoint &step : dragPath(by)) {
+        const QPoint at = from + step;
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
         QTest::qWait(15);
     }
@@ -145,7 +161,7 @@ private slots:
         const QPoint by(-150, -100);
         drag(onBar(), by, 1);
         // The system's move begins where the pointer crossed the drag distance; following the pointer is exact.
-        const int slack = WithWindowManager ? QApplication::startDragDistance() + 10 : 0;
+        const int slack = WithWindowManager ? QApplication::startDragDistance() + 2 * FineStep : 0;
         QTRY_VERIFY2((w->pos() - (before + by)).manhattanLength() <= slack,
                      qPrintable(QStringLiteral("moved to %1,%2 from %3,%4")
                                     .arg(w->pos().x()).arg(w->pos().y()).arg(before.x()).arg(before.y())));
