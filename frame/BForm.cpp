@@ -22,7 +22,7 @@ QLabel *pictureHolder(QWidget *parent, const Definition::Picture &picture)
 {
     auto *holder = new QLabel(parent);
     holder->setObjectName(QLatin1String(picture.name));
-    holder->setPixmap(QPixmap(QLatin1String(picture.resource)));
+    holder->setPixmap(forms::Runtime::picture(QLatin1String(picture.resource)));
     holder->resize(holder->pixmap().size());
     holder->hide();
     return holder;
