@@ -379,11 +379,11 @@ private slots:
     {
         w->Text2->setFocus(Qt::OtherFocusReason);
         QStringList order{w->focusWidget()->objectName()};
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(order.mid(0, 4), (QStringList{"Text2", "Text1", "lstSearch", "txtSearch"}));
+        QCOMPARE(order, (QStringList{"Text2", "Text1", "lstSearch", "txtSearch", "gy", "Text2"}));
         QVERIFY(!w->Text2->toPlainText().contains(u'\t'));
     }
 

@@ -81,6 +81,8 @@ private slots:
     void tabWalksTheVisibleControls()
     {
         keys({QStringLiteral("Tab")});
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("gy"));
+        keys({QStringLiteral("Tab")});
         QCOMPARE(QApplication::focusWidget(), w->Text2);
         keys({QStringLiteral("Tab"), QStringLiteral("Tab")});
         QCOMPARE(QApplication::focusWidget(), w->lstSearch);
