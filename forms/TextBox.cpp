@@ -4,6 +4,7 @@
 #include "forms/KeyCodes.h"
 #include "forms/Runtime.h"
 
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -12,9 +13,28 @@
 
 namespace forms {
 
+namespace {
+
+// How often the program has become the active one again, coming from another program or from the desktop (after
+// a minimize). Qt counts the change before it moves the focus into the window.
+int applicationActivations()
+{
+    static int count = 0;
+    static const QMetaObject::Connection watch =
+        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                ++count;
+        });
+    Q_UNUSED(watch)
+    return count;
+}
+
+} // namespace
+
 TextBox::TextBox(QWidget *parent)
     : QLineEdit(parent)
 {
+    applicationActivations();  // starts counting
     setMaxLength(MaxLength);
     // textChanged is emitted synchronously inside setText() and inside the edit that caused it.
     connect(this, &QLineEdit::textChanged, this, &TextBox::Change);
@@ -79,6 +99,11 @@ void TextBox::keyPressEvent(QKeyEvent *event)
 void TextBox::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    // The runtime raises GotFocus for focus moves within the program only: not when the box gets the focus back
+    // because the user returns from another program or restores the minimized window.
+    if (event->reason() == Qt::ActiveWindowFocusReason && m_activationsAtFocusOut >= 0
+        && applicationActivations() != m_activationsAtFocusOut)
+        return;
     emit GotFocus();
 }
 
@@ -96,6 +121,7 @@ void TextBox::focusOutEvent(QFocusEvent *event)
         else
             setSelection(start, length);
     }
+    m_activationsAtFocusOut = applicationActivations();
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent *event)

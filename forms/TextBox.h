@@ -43,6 +43,10 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+
+private:
+    // The program's count of activations when the box last lost the focus; -1 before that.
+    int m_activationsAtFocusOut = -1;
 };
 
 // A multi-line text box with a vertical scroll bar. Its text uses CR LF line breaks, as the runtime's does.

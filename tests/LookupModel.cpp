@@ -268,7 +268,7 @@ void LookupModel::composeAndCommit(const QString &commit)
 
 void LookupModel::clickSearchBox(bool atEnd)
 {
-    if (!lookupVisible)
+    if (!usable())
         return;
     moveFocus(QStringLiteral("txtSearch"));
     cursor = anchor = atEnd ? int(text.size()) : 0;
@@ -287,7 +287,7 @@ void LookupModel::commitInputMethod(const QString &commit)
 
 void LookupModel::tab(bool backward)
 {
-    if (!lookupVisible || m_tabChain.isEmpty())
+    if (!usable() || m_tabChain.isEmpty())
         return;
     if (backward) {
         // Shift goes down first, in the control that has the focus.
@@ -347,7 +347,7 @@ void LookupModel::listCharacter(QChar character)
 
 void LookupModel::listClick(int row, Button button)
 {
-    if (!lookupVisible)
+    if (!usable())
         return;
     moveFocus(QStringLiteral("lstSearch"));
     EnterListMode();  // lstSearch_MouseDown, whatever the button
@@ -359,9 +359,23 @@ void LookupModel::listClick(int row, Button button)
         setListIndex(row);
 }
 
+void LookupModel::minimize()
+{
+    if (usable())
+        minimized = true;
+}
+
+void LookupModel::restore()
+{
+    if (!lookupVisible || !minimized)
+        return;
+    // The focus comes back from outside the program: no GotFocus, the search box is as it was.
+    minimized = false;
+}
+
 void LookupModel::openAbout()
 {
-    if (!lookupVisible)
+    if (!usable())
         return;
     moveFocus(QStringLiteral("gy"));
     lookupVisible = false;
@@ -370,7 +384,7 @@ void LookupModel::openAbout()
 
 void LookupModel::pressAboutButtonKey()
 {
-    if (lookupVisible && focus == QLatin1String("gy")) {
+    if (usable() && focus == QLatin1String("gy")) {
         lookupVisible = false;
         aboutOpen = true;
     }

@@ -48,6 +48,7 @@ public:
     // The lookup window's focus control (kept while the window is hidden), the windows, the link openings.
     QString focus;
     bool lookupVisible = true;
+    bool minimized = false;
     bool aboutOpen = false;
     int linkOpens = 0;
 
@@ -80,14 +81,21 @@ public:
     void listCharacter(QChar character);
     void listClick(int row, Button button);
 
+    // The title bar: its minimize button or a double click minimizes; the taskbar restores. A press on the bar
+    // itself changes nothing that the model holds.
+    void minimize();
+    void restore();
+
     // The About round trip.
     void openAbout();
     void pressAboutButtonKey();  // Space on the About button
     void closeAbout();
     void clickLink();
 
-    bool searchBoxHasFocus() const { return lookupVisible && focus == QLatin1String("txtSearch"); }
-    bool listHasFocus() const { return lookupVisible && focus == QLatin1String("lstSearch"); }
+    // The lookup window is shown and not minimized: the user can work in it.
+    bool usable() const { return lookupVisible && !minimized; }
+    bool searchBoxHasFocus() const { return usable() && focus == QLatin1String("txtSearch"); }
+    bool listHasFocus() const { return usable() && focus == QLatin1String("lstSearch"); }
 
 private:
     // The runtime's controls.

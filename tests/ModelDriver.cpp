@@ -4,14 +4,17 @@
 #include "LookupFixture.h"
 #include "about/guanyu.h"
 #include "about/FlatButton.h"
+#include "frame/BForm.h"
 #include "lookup/InstructionTable.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QListWidgetItem>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 
@@ -115,6 +118,10 @@ void applyToModel(const Action &action, LookupModel &model)
         {QStringLiteral("ctrlclick"), click(Model::Button::Left)},
         {QStringLiteral("rclick"), click(Model::Button::Right)},
         {QStringLiteral("mclick"), click(Model::Button::Middle)},
+        {QStringLiteral("min"), [](Model &m, const QString &) { m.minimize(); }},
+        {QStringLiteral("dblbar"), [](Model &m, const QString &) { m.minimize(); }},
+        {QStringLiteral("barclick"), [](Model &, const QString &) {}},
+        {QStringLiteral("restore"), [](Model &m, const QString &) { m.restore(); }},
         {QStringLiteral("about"), [](Model &m, const QString &) { m.openAbout(); }},
         {QStringLiteral("gykey"), [](Model &m, const QString &) { m.pressAboutButtonKey(); }},
         {QStringLiteral("close"), [](Model &m, const QString &) { m.closeAbout(); }},
@@ -188,6 +195,8 @@ Action Generator::next(const LookupModel &model)
             return token(QStringLiteral("aboutrclick"));
         return token(QStringLiteral("aboutkey:") + letter());
     }
+    if (model.lookupVisible && model.minimized)
+        return token(QStringLiteral("restore"));
     const int roll = below(100);
     if (model.searchBoxHasFocus()) {
         if (roll < 40)
@@ -224,13 +233,17 @@ Action Generator::next(const LookupModel &model)
         }
         if (roll < 50)
             return token(QStringLiteral("listkey:") + (below(8) ? letter() : QChar(u' ')));
-    } else if (model.lookupVisible && model.focus == u"gy" && roll < 20) {
+    } else if (model.usable() && model.focus == u"gy" && roll < 20) {
         return token(QStringLiteral("gykey"));
     }
-    if (roll < 86)
+    if (roll < 84)
         return token(QLatin1String(below(3) ? "Tab" : "Shift+Tab"));
-    if (roll < 88)
+    if (roll < 86)
         return token(QLatin1String(below(2) ? "boxclick:start" : "boxclick:end"));
+    if (roll < 88) {
+        static const char *const bar[] = {"min", "dblbar", "barclick:left", "barclick:right", "barclick:middle"};
+        return token(QLatin1String(bar[below(5)]));
+    }
     if (roll < 97) {
         static const char *const clicks[] = {"click", "click", "click", "click", "ctrlclick", "rclick", "mclick"};
         return token(
@@ -309,7 +322,8 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
 
     // A user clicks on what the window shows: let it lay out and repaint first, as the event loop would
     // between two actions. (A line edit, for one, scrolls its text only when it paints.)
-    if (kind.endsWith(u"click") || kind == u"about" || kind == u"close" || kind == u"link")
+    if (kind.endsWith(u"click") || kind == u"about" || kind == u"close" || kind == u"link" || kind == u"min"
+        || kind == u"dblbar")
         QCoreApplication::processEvents();
     bool sent = true;
     if (kind == u"key" || searchKeys.contains(kind) || kind == u"paste" || kind == u"bigpaste" || kind == u"ime"
@@ -336,7 +350,7 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
         }
     } else if (kind == u"Tab" || kind == u"Shift+Tab") {
         QWidget *focus = QApplication::focusWidget();
-        if (!model.lookupVisible || !focus)
+        if (!model.usable() || !focus)
             sent = false;
         else if (kind == u"Tab")
             QTest::keyClick(focus, Qt::Key_Tab);
@@ -352,14 +366,40 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
     } else if (kind == u"boxclick") {
         // Only where the text fits the box, so that the start and the end of the box are those of the text.
         const int room = box->width() - 12;
-        if (!model.lookupVisible || box->fontMetrics().horizontalAdvance(model.text) > room) {
+        if (!model.usable() || box->fontMetrics().horizontalAdvance(model.text) > room) {
             sent = false;
         } else {
             const QPoint point(argument == u"end" ? box->width() - 4 : 1, box->height() / 2);
             QTest::mouseClick(box, Qt::LeftButton, {}, point);
         }
-    } else if (kind.endsWith(u"click")) {
-        if (!model.lookupVisible) {
+    } else if (kind == u"min" || kind == u"dblbar" || kind == u"barclick") {
+        QWindow *handle = window.windowHandle();
+        // The middle of the bar: its own surface, far from the buttons.
+        const QPoint onBar = window.BForm1->geometry().center();
+        if (!model.usable()) {
+            sent = false;
+        } else if (kind == u"min") {
+            const QLabel *Pmin = window.BForm1->findChild<QLabel *>(QStringLiteral("Pmin"));
+            QTest::mouseClick(handle, Qt::LeftButton, {}, Pmin->mapTo(&window, Pmin->rect().center()));
+        } else if (kind == u"dblbar") {
+            QTest::mouseDClick(handle, Qt::LeftButton, {}, onBar);
+        } else {
+            const Qt::MouseButton button = argument == u"left"    ? Qt::LeftButton
+                                           : argument == u"right" ? Qt::RightButton
+                                                                  : Qt::MiddleButton;
+            QTest::mouseClick(handle, button, {}, onBar);
+        }
+    } else if (kind == u"restore") {
+        // What the taskbar does: the window comes back and is activated.
+        if (!model.lookupVisible || !model.minimized) {
+            sent = false;
+        } else {
+            window.setWindowState(0);
+            window.activateWindow();
+            waitFor([&window] { return QApplication::activeWindow() == &window && window.windowState() == 0; });
+        }
+    } else if (kind == u"click" || kind == u"ctrlclick" || kind == u"rclick" || kind == u"mclick") {
+        if (!model.usable()) {
             sent = false;
         } else {
             QListWidgetItem *item = list->item(argument.toInt());
@@ -372,7 +412,7 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
             QTest::mouseClick(list->viewport(), button, modifiers, centre);
         }
     } else if (kind == u"about" || kind == u"gykey") {
-        if (!model.lookupVisible || (kind == u"gykey" && model.focus != u"gy")) {
+        if (!model.usable() || (kind == u"gykey" && model.focus != u"gy")) {
             sent = false;
         } else {
             if (kind == u"about")
@@ -445,8 +485,9 @@ std::optional<Divergence> Runner::compare(const frmListSearch &window, const Loo
              : shortened(window.Text1->text())},
         {"focus control", modelFocus, focus ? focus->objectName() : QString()},
         {"lookup window shown", QString::number(model.lookupVisible), QString::number(window.isVisible())},
-        {"keyboard focus", model.lookupVisible ? modelFocus : QString(),
-         model.lookupVisible && keyboardFocus ? keyboardFocus->objectName() : QString()},
+        {"lookup window minimized", QString::number(model.minimized), QString::number(window.windowState())},
+        {"keyboard focus", model.usable() ? modelFocus : QString(),
+         model.usable() && keyboardFocus ? keyboardFocus->objectName() : QString()},
         {"About window open", QString::number(model.aboutOpen), QString::number(aboutIsOpen())},
         {"web address openings", QString::number(model.linkOpens), QString::number(m_links.opened.size())},
     };
