@@ -6,7 +6,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -74,6 +76,25 @@ public:
     static bool xdotool(const QStringList &arguments)
     {
         return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    }
+
+    // Presses keys through the server (XTEST), then lets the program handle what arrives.
+    static bool keys(const QStringList &names)
+    {
+        const bool sent = xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
+                                  + names);
+        QTest::qWait(150);
+        return sent;
+    }
+
+    // Moves the pointer to a point of a widget and clicks the left button there.
+    static bool clickAt(const QWidget *widget, QPoint position)
+    {
+        const QPoint global = widget->mapToGlobal(position);
+        const bool sent = xdotool({QStringLiteral("mousemove"), QString::number(global.x()),
+                                   QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(150);
+        return sent;
     }
 
 private:

@@ -17,21 +17,6 @@ class ModelX11Test : public QObject
 private:
     frmListSearch *w = nullptr;
 
-    void keys(const QStringList &names)
-    {
-        QVERIFY(XServer::xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
-                                 + names));
-        QTest::qWait(150);
-    }
-
-    void clickAt(QWidget *widget, QPoint position)
-    {
-        const QPoint global = widget->mapToGlobal(position);
-        QVERIFY(XServer::xdotool({QStringLiteral("mousemove"), QString::number(global.x()),
-                                  QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTest::qWait(150);
-    }
-
     void activateLookupWindow()
     {
         QVERIFY(XServer::xdotool({QStringLiteral("windowactivate"), QString::number(w->winId())}));
@@ -46,7 +31,7 @@ private slots:
     {
         w = &freshWindow();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        clickAt(w->txtSearch, {5, 5});
+        QVERIFY(XServer::clickAt(w->txtSearch, {5, 5}));
         QVERIFY(w->txtSearch->hasFocus());
     }
 
@@ -62,14 +47,14 @@ private slots:
     void theSearchBoxIsAsItWasWhenTheProgramIsActiveAgain()
     {
         QFETCH(QString, away);
-        keys({QStringLiteral("l"), QStringLiteral("o")});
+        QVERIFY(XServer::keys({QStringLiteral("l"), QStringLiteral("o")}));
         QCOMPARE(w->txtSearch->text(), QStringLiteral("LOCK"));
         QCOMPARE(w->txtSearch->selectedText(), QStringLiteral("CK"));
 
         QProcess other;
         if (away == QLatin1String("minimize")) {
             QLabel *Pmin = w->BForm1->findChild<QLabel *>(QStringLiteral("Pmin"));
-            clickAt(Pmin, Pmin->rect().center());
+            QVERIFY(XServer::clickAt(Pmin, Pmin->rect().center()));
             QVERIFY(QTest::qWaitFor([this] { return w->isMinimized(); }));
         } else {
             other.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+0+0"),
@@ -96,15 +81,15 @@ private slots:
         QVERIFY(w->txtSearch->hasFocus());
         QCOMPARE(w->txtSearch->selectedText(), QStringLiteral("CK"));
         QCOMPARE(LISTSRCH1::CaretPos, qint16(2));
-        keys({QStringLiteral("o")});
+        QVERIFY(XServer::keys({QStringLiteral("o")}));
         QCOMPARE(w->txtSearch->text(), QStringLiteral("LOOP"));
         QCOMPARE(w->txtSearch->selectedText(), QStringLiteral("P"));
     }
 
     void tabIntoTheBoxStillSelectsItsWholeText()
     {
-        keys({QStringLiteral("m")});
-        keys({QStringLiteral("shift+Tab"), QStringLiteral("Tab")});
+        QVERIFY(XServer::keys({QStringLiteral("m")}));
+        QVERIFY(XServer::keys({QStringLiteral("shift+Tab"), QStringLiteral("Tab")}));
         QVERIFY(w->txtSearch->hasFocus());
         QCOMPARE(w->txtSearch->selectedText(), QStringLiteral("MOV"));
         QCOMPARE(LISTSRCH1::CaretPos, qint16(0));
