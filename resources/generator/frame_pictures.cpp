@@ -1,6 +1,5 @@
-// Draws the title-bar control's skin and button pictures and the program's icon into the resources directory.
+// Draws the title-bar control's skin and button pictures into the resources directory.
 #include <QDir>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -146,51 +145,6 @@ QImage buttonPicture(QPoint at, Look look, bool close)
     return image;
 }
 
-// The program's icon: a blue tile like the title bar carrying an 8086 chip.
-QImage icon()
-{
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
-    QLinearGradient blue(0, 0, 0, 32);
-    blue.setColorAt(0, QColor(93, 119, 204));
-    blue.setColorAt(0.8, QColor(41, 55, 203));
-    blue.setColorAt(1, QColor(26, 35, 132));
-    painter.fillPath(tile, blue);
-    painter.setPen(QPen(Navy, 1));
-    painter.drawPath(tile);
-
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const QColor pin(206, 210, 222);
-    for (int i = 0; i < 5; ++i) {
-        painter.fillRect(8 + 4 * i, 6, 2, 3, pin);
-        painter.fillRect(8 + 4 * i, 23, 2, 3, pin);
-    }
-    const QRect chip(6, 9, 20, 14);
-    painter.fillRect(chip, QColor(30, 32, 44));
-    painter.setPen(QColor(12, 12, 20));
-    painter.drawRect(chip.adjusted(0, 0, -1, -1));
-    // The notch that marks pin 1, cut into the chip's left end.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(chip.adjusted(1, 1, -1, -1));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(70, 74, 92));
-    painter.drawEllipse(QPointF(6, 16), 2.5, 2.5);
-    painter.setClipping(false);
-
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setPixelSize(11);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(chip.adjusted(1, 0, 0, 0), Qt::AlignCenter, QStringLiteral("86"));
-    return image;
-}
-
 bool save(const QImage &image, const QString &path, const char *format)
 {
     QImageWriter writer(path, format);
@@ -219,7 +173,6 @@ int main(int argc, char *argv[])
         && save(buttonPicture(PcloseAt, Look::Hover, true), frame + QStringLiteral("Pi4.jpg"), "jpg")
         && save(buttonPicture(PminAt, Look::Hover, false), frame + QStringLiteral("Pi3.jpg"), "jpg")
         && save(buttonPicture(PcloseAt, Look::Pressed, true), frame + QStringLiteral("pi2.jpg"), "jpg")
-        && save(buttonPicture(PminAt, Look::Pressed, false), frame + QStringLiteral("pi1.jpg"), "jpg")
-        && save(icon(), resources.filePath(QStringLiteral("kestrava.png")), "png");
+        && save(buttonPicture(PminAt, Look::Pressed, false), frame + QStringLiteral("pi1.jpg"), "jpg");
     return written ? 0 : 1;
 }

@@ -1,0 +1,255 @@
+// The program as a desktop installs it: the install tree, its desktop entry and metainfo, the Debian package.
+// It installs the build directory (KESTRAVA_BUILD_DIR) into a temporary root, builds the .deb there with
+// CPack, unpacks it and starts the unpacked program on its own Xvfb; nothing is installed on the system.
+#include "XServer.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char *AppId = "com.example.Kestrava";
+
+struct Result
+{
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs a program to its end (or kills it after the timeout), its output and error output together.
+Result run(const QString &program, const QStringList &arguments, int timeoutMs = 300000,
+           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return {-1, QStringLiteral("%1 could not be started").arg(program)};
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, QStringLiteral("%1 did not end within %2 ms").arg(program).arg(timeoutMs)};
+    }
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {code, QString::fromUtf8(process.readAll())};
+}
+
+#define QVERIFY_RUN(result)                                                                                   \
+    QVERIFY2((result).exitCode == 0, qPrintable((result).output))
+
+// Every file below root, as paths relative to it, sorted.
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// The keys of a desktop file's [Desktop Entry] group. (QSettings would take its ';' for comments.)
+QHash<QString, QString> desktopEntry(const QString &path)
+{
+    QFile file(path);
+    QHash<QString, QString> keys;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    bool inEntry = false;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.startsWith(u'['))
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        else if (inEntry && line.contains(u'=') && !line.startsWith(u'#'))
+            keys.insert(line.section(u'=', 0, 0).trimmed(), line.section(u'=', 1).trimmed());
+    }
+    return keys;
+}
+
+} // namespace
+
+class DesktopPackageTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_work;
+    QString m_buildDir;
+    QString m_root;     // cmake --install --prefix
+    QString m_package;  // the .deb CPack made
+
+    QString packageFile()
+    {
+        if (m_package.isEmpty()) {
+            const QString out = m_work.filePath(QStringLiteral("package"));
+            const Result cpack = run(QStringLiteral("cpack"), {QStringLiteral("-G"), QStringLiteral("DEB"),
+                                                               QStringLiteral("-B"), out, QStringLiteral("--config"),
+                                                               m_buildDir + QStringLiteral("/CPackConfig.cmake")});
+            if (cpack.exitCode != 0) {
+                qWarning("%s", qPrintable(cpack.output));
+                return {};
+            }
+            const QStringList debs = QDir(out).entryList({QStringLiteral("*.deb")}, QDir::Files);
+            if (debs.size() == 1)
+                m_package = QDir(out).filePath(debs.first());
+        }
+        return m_package;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_work.isValid());
+        m_buildDir = qEnvironmentVariable("KESTRAVA_BUILD_DIR");
+        QVERIFY2(!m_buildDir.isEmpty(), "KESTRAVA_BUILD_DIR names the build directory (set by CTest)");
+        m_root = m_work.filePath(QStringLiteral("root"));
+        const Result install = run(QStringLiteral("cmake"), {QStringLiteral("--install"), m_buildDir,
+                                                             QStringLiteral("--prefix"), m_root});
+        QVERIFY_RUN(install);
+    }
+
+    void installPutsEachFileInItsStandardPlace_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("program") << QStringLiteral("bin/kestrava");
+        QTest::newRow("desktop entry") << QStringLiteral("share/applications/%1.desktop").arg(QLatin1String(AppId));
+        QTest::newRow("metainfo") << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(QLatin1String(AppId));
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const QString icon = QStringLiteral("share/icons/hicolor/%1x%1/apps/kestrava.png").arg(size);
+            QTest::newRow(qPrintable(icon)) << icon;
+        }
+    }
+
+    void installPutsEachFileInItsStandardPlace()
+    {
+        QFETCH(QString, path);
+        QVERIFY2(QFileInfo::exists(m_root + u'/' + path), qPrintable(path));
+    }
+
+    void installTreeHoldsNothingElse()
+    {
+        const QStringList files = filesBelow(m_root);
+        QCOMPARE(files.size(), 3 + 8);
+        QVERIFY(QFileInfo(m_root + QStringLiteral("/bin/kestrava")).isExecutable());
+    }
+
+    void eachThemeIconIsASquareOfItsFolderSize()
+    {
+        const QString theme = m_root + QStringLiteral("/share/icons/hicolor");
+        const QRegularExpression folder(QStringLiteral("^(\\d+)x(\\d+)/apps/kestrava\\.png$"));
+        const QStringList icons = filesBelow(theme);
+        QVERIFY(!icons.isEmpty());
+        for (const QString &icon : icons) {
+            const QRegularExpressionMatch match = folder.match(icon);
+            QVERIFY2(match.hasMatch(), qPrintable(icon));
+            const QSize size = QImageReader(theme + u'/' + icon).size();
+            QCOMPARE(size, QSize(match.captured(1).toInt(), match.captured(2).toInt()));
+        }
+    }
+
+    void desktopEntryNamesTheProgramWithAChineseComment()
+    {
+        const QString path = m_root + QStringLiteral("/share/applications/%1.desktop").arg(QLatin1String(AppId));
+        const QHash<QString, QString> entry = desktopEntry(path);
+        QCOMPARE(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
+        QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("Kestrava"));
+        QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("kestrava"));
+        QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("kestrava"));
+        const QStringList categories = entry.value(QStringLiteral("Categories")).split(u';', Qt::SkipEmptyParts);
+        QVERIFY2(categories.contains(QStringLiteral("Development")), qPrintable(categories.join(u';')));
+        QVERIFY2(categories.contains(QStringLiteral("Education")), qPrintable(categories.join(u';')));
+        const QString comment = entry.value(QStringLiteral("Comment"));
+        QVERIFY2(comment.contains(QRegularExpression(QStringLiteral("[\\x{4E00}-\\x{9FFF}]"))), qPrintable(comment));
+
+        const Result validate = run(QStringLiteral("desktop-file-validate"), {path});
+        QVERIFY_RUN(validate);
+        QVERIFY2(!validate.output.contains(QLatin1String("error:")), qPrintable(validate.output));
+    }
+
+    // The installed tree is what a software centre reads: metainfo, the desktop entry it launches, its icon.
+    void metainfoIsValid()
+    {
+        const Result file = run(QStringLiteral("appstreamcli"),
+                                {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                 m_root + QStringLiteral("/share/metainfo/%1.metainfo.xml").arg(QLatin1String(AppId))});
+        QVERIFY_RUN(file);
+        const Result tree = run(QStringLiteral("appstreamcli"),
+                                {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), m_root});
+        QVERIFY_RUN(tree);
+    }
+
+    void debianPackageHoldsTheInstallTreeUnderUsr()
+    {
+        const QString deb = packageFile();
+        QVERIFY(!deb.isEmpty());
+        const QString unpacked = m_work.filePath(QStringLiteral("unpacked"));
+        QVERIFY_RUN(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, unpacked}));
+        QCOMPARE(filesBelow(unpacked + QStringLiteral("/usr")), filesBelow(m_root));
+    }
+
+    void debianPackageDeclaresQtAndTheFonts_data()
+    {
+        QTest::addColumn<QString>("package");
+        for (const char *name : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "fonts-noto-cjk", "fonts-dejavu-core"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void debianPackageDeclaresQtAndTheFonts()
+    {
+        QFETCH(QString, package);
+        const QString deb = packageFile();
+        QVERIFY(!deb.isEmpty());
+        const Result depends = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
+        QVERIFY_RUN(depends);
+        const QRegularExpression declared(QStringLiteral("(^|,\\s*)%1(\\s*\\(|\\s*,|\\s*$)")
+                                              .arg(QRegularExpression::escape(package)));
+        QVERIFY2(declared.match(depends.output.trimmed()).hasMatch(), qPrintable(depends.output));
+    }
+
+    // apt's own check of the package against this system, without installing it.
+    void aptAcceptsThePackage()
+    {
+        const QString deb = packageFile();
+        QVERIFY(!deb.isEmpty());
+        const Result apt = run(QStringLiteral("apt-get"), {QStringLiteral("install"), QStringLiteral("--simulate"),
+                                                           QStringLiteral("--no-install-recommends"), deb});
+        QVERIFY_RUN(apt);
+        QVERIFY2(apt.output.contains(QLatin1String("Inst kestrava")), qPrintable(apt.output));
+    }
+
+    void unpackedProgramShowsItsFirstFrame()
+    {
+        const QString deb = packageFile();
+        QVERIFY(!deb.isEmpty());
+        const QString root = m_work.filePath(QStringLiteral("started"));
+        QVERIFY_RUN(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root}));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("KESTRAVA_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+        const Result started = run(root + QStringLiteral("/usr/bin/kestrava"), {}, 60000, environment);
+        QVERIFY_RUN(started);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    XServer server(false);
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "Xvfb could not be started: install the xvfb package\n");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    DesktopPackageTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_desktop_package.moc"
