@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins fonts-noto-cjk fonts-dejavu-core)
-TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils libbenchmark-dev appstream desktop-file-utils dpkg-dev)
+TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils libbenchmark-dev appstream desktop-file-utils dpkg-dev valgrind)
 BENCH_PACKAGES=(hyperfine time)
 
 install_missing() {

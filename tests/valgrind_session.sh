@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Runs a scripted session of the real program under valgrind's memcheck on a private X server: start, typing,
+# the list, About round trips, minimize and restore, close by the title bar. Fails on a memcheck error or a
+# definite leak whose stack passes through the program's own code; errors inside the libraries are counted only.
+#   tests/valgrind_session.sh [BUILD_DIR [DISPLAY [ABOUT_ROUND_TRIPS]]]    (DISPLAY: the first free one from :90 on)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+display=${2:-}
+roundTrips=${3:-5}
+if [ -z "$display" ]; then
+    for number in $(seq 90 139); do
+        [ -e "/tmp/.X$number-lock" ] || { display=:$number; break; }
+    done
+fi
+program=$build/kestrava
+work=$(mktemp -d)
+log=$work/memcheck.log
+pids=()
+
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+for tool in valgrind Xvfb openbox xdotool; do
+    command -v "$tool" >/dev/null || { echo "valgrind_session: $tool is missing" >&2; exit 2; }
+done
+[ -x "$program" ] || { echo "valgrind_session: build $program first" >&2; exit 2; }
+
+Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+# A library may fork a helper (D-Bus does, without a session bus); the copy's exit report would say nothing.
+valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+    --child-silent-after-fork=yes --num-callers=40 --log-file="$log" "$program" &
+session=$!
+pids+=("$session")
+
+# Waits for a shown window whose name matches, and prints its id.
+window() {
+    local id
+    id=$(timeout 300 xdotool search --sync --onlyvisible --name "$1" | head -1)
+    [ -n "$id" ] || { echo "valgrind_session: no window named $1 appeared" >&2; exit 1; }
+    echo "$id"
+}
+# With VALGRIND_SESSION_SHOTS=DIR, the screen at each step is kept there, to look at.
+shot() {
+    [ -z "${VALGRIND_SESSION_SHOTS:-}" ] || import -window root "$VALGRIND_SESSION_SHOTS/$1.png"
+}
+# Under memcheck the program runs some fifty times slower: give every action its time.
+pause() { sleep "${1:-1}"; }
+click() { xdotool mousemove "$1" "$2" click "${3:-1}"; pause; }
+keys() { xdotool key --delay 150 "$@"; pause; }
+
+lookup=$(window '^Kestrava$')
+read -r left top < <(xdotool getwindowgeometry "$lookup" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+pause 3
+# Positions in the window, in pixels: the layout's twips over 15.
+searchBox=(  $((left + 180)) $((top + 50)) )
+aboutButton=($((left + 440)) $((top + 50)) )
+minimize=(   $((left + 834)) $((top + 13)) )
+close=(      $((left + 858)) $((top + 13)) )
+item() { echo $((left + 40)) $((top + 79 + 13 * $1)); }
+
+echo "valgrind_session: typing"
+click "${searchBox[@]}"
+keys m o v BackSpace j n z Delete l o o p n
+keys ctrl+a ctrl+c BackSpace ctrl+v Home shift+End x
+shot 1-typed
+echo "valgrind_session: the list"
+for row in 3 17 29 3; do click $(item "$row"); done
+click $(item 5) 3
+keys Down Down Up End Home m s
+shot 2-list
+keys Tab Tab Tab
+echo "valgrind_session: $roundTrips About round trips"
+for _ in $(seq "$roundTrips"); do
+    click "${aboutButton[@]}"
+    about=$(window '^关于')
+    shot 3-about
+    read -r aboutLeft aboutTop < <(xdotool getwindowgeometry "$about" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+    click $((aboutLeft + 90)) $((aboutTop + 90))
+    window '^Kestrava$' >/dev/null
+done
+shot 4-back
+echo "valgrind_session: minimize and restore"
+click "${minimize[@]}"
+xdotool windowactivate --sync "$lookup"
+pause 2
+keys a d
+shot 5-restored
+echo "valgrind_session: close"
+click "${close[@]}"
+
+status=0
+timeout 300 tail --pid="$session" -f /dev/null || { echo "valgrind_session: the program did not end" >&2; exit 1; }
+wait "$session" || status=$?
+
+# memcheck reports in blocks separated by a line holding only its prefix. A block is the program's own when one
+# of its four innermost frames lies in a source file of ours: the fault is in our code, or our code made the
+# allocation that leaked. (Our main() also stands at the bottom of every library's stack; that does not count.)
+sources=$(for folder in about forms frame lookup; do (cd "$folder" && ls -- *.cpp *.h); done | sed 's/\./\\./g' | tr '\n' '|')
+export OURS="\((${sources}main\.cpp):[0-9]+\)"
+ourBlocks=$(awk '
+    BEGIN { ours = ENVIRON["OURS"] }
+    function flush() {
+        if (isError && ourFrame)
+            print block
+        block = ""; isError = 0; frames = 0; ourFrame = 0
+    }
+    /^==[0-9]+== $/ { flush(); next }
+    { block = block $0 "\n" }
+    /Invalid|uninitialised|Mismatched|definitely lost|overlap/ { isError = 1 }
+    / (at|by) 0x/ { if (++frames <= 4 && $0 ~ ours) ourFrame = 1 }
+    END { flush() }
+' "$log")
+
+grep -E "ERROR SUMMARY|definitely lost:|indirectly lost:|possibly lost:|still reachable:" "$log" | sed 's/^==[0-9]*== */memcheck: /'
+echo "valgrind_session: the program ended with status $status"
+if [ -n "$ourBlocks" ]; then
+    echo "valgrind_session: errors or definite leaks in the program's own code:"
+    echo "$ourBlocks"
+    exit 1
+fi
+echo "valgrind_session: no error and no definite leak in the program's own code"
+[ "$status" -eq 0 ]
