@@ -19,7 +19,7 @@ for bench in keystroke load about; do
     echo "Micro-benchmarks ($bench): $repetitions interleaved repetitions ..." >&2
     QT_QPA_PLATFORM=offscreen "$build/bench/bench_$bench" \
         --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
-        --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true --benchmark_format=csv \
+        --benchmark_min_time=0.05 --benchmark_report_aggregates_only=true --benchmark_format=csv \
         2>/dev/null >"$results/$bench.csv"
 done
 
