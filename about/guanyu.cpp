@@ -2,6 +2,7 @@
 #include "about/guanyu.h"
 
 #include "about/guanyuDefinition.h"
+#include "forms/Accessibility.h"
 #include "forms/Runtime.h"
 #include "forms/Twips.h"
 #include "lookup/frmListSearch.h"
@@ -77,6 +78,10 @@ guanyu::guanyu()
     connect(Image1, &forms::Label::Click, this, &guanyu::Image1_Click);
     connect(Label1, &forms::Label::Click, this, &guanyu::Label1_Click);
     connect(web, &forms::Label::Click, this, &guanyu::web_Click);
+    // Without a mouse: Tab reaches each element, and Space or Enter on it is a click.
+    for (forms::Label *label : {Image1, Label1, web})
+        label->setFocusPolicy(Qt::TabFocus);
+    forms::describe(*this, Definition::AccessibleTexts);
     // The next reference makes a new window, even before this one is deleted.
     connect(this, &forms::Form::Unloaded, this, [this] {
         if (g_instance == this)

@@ -1,6 +1,8 @@
 // The About window's definition: its settings, the layout of its picture and labels in twips, and their texts.
 #pragma once
 
+#include "forms/Accessibility.h"
+
 #include <QtGlobal>
 
 namespace guanyuDefinition {
@@ -61,5 +63,13 @@ inline constexpr const char *Credits = "稱 呼：汇编小隼 ,\r\n"
 // A name reserved for documentation: the link can never lead to somebody's site.
 inline constexpr const char *WebAddress = "www.example.com";
 inline constexpr const char *WebScheme = "https://";
+
+// What assistive technology announces for the window and each element: name, then description.
+inline constexpr forms::AccessibleText AccessibleTexts[] = {
+    {Name, "关于", "作者的画像、署名与网址；单击画像或文字返回查询窗口"},
+    {"Image1", "作者画像", "单击返回查询窗口"},
+    {"Label1", "署名与诗句", "单击返回查询窗口"},
+    {"web", "作者网址 www.example.com", "单击在浏览器中打开作者网站"},
+};
 
 } // namespace guanyuDefinition

@@ -3,7 +3,9 @@
 
 #include "forms/Twips.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace forms {
@@ -23,10 +25,19 @@ void Label::setLineHeight(int twips)
 
 void Label::paintEvent(QPaintEvent *event)
 {
-    if (text().isEmpty() || m_lineHeight <= 0) {
+    if (text().isEmpty() || m_lineHeight <= 0)
         QLabel::paintEvent(event);
-        return;
+    else
+        paintLines();
+    if (m_showFocus) {
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+void Label::paintLines()
+{
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
@@ -51,6 +62,32 @@ void Label::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
     if (m_click.release(event, this))
         emit Click();
+}
+
+void Label::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        emit Click();
+}
+
+void Label::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    m_showFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void Label::focusOutEvent(QFocusEvent *event)
+{
+    QLabel::focusOutEvent(event);
+    m_showFocus = false;
+    update();
 }
 
 } // namespace forms

@@ -45,16 +45,25 @@ public:
     void setLineHeight(int twips);
 
 signals:
+    // Also raised by Space or Enter while the label has the focus, for a label given a focus policy.
     void Click();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void paintLines();
+
     ClickTracker m_click;
     int m_lineHeight = 0;
+    // A focus that came from the keyboard is shown; the one a window gives on showing is not, so that the
+    // window looks as laid out until the user tabs.
+    bool m_showFocus = false;
 };
 
 } // namespace forms

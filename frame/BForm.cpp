@@ -1,6 +1,7 @@
 // The title-bar control BForm: a skinned title bar with close and minimize buttons for a window without a frame.
 #include "frame/BForm.h"
 
+#include "forms/Accessibility.h"
 #include "forms/Conversion.h"
 #include "forms/Form.h"
 #include "forms/KeyCodes.h"
@@ -65,6 +66,7 @@ BForm::BForm(QWidget *parent)
     surface().cls();
     Pclose->installEventFilter(this);
     Pmin->installEventFilter(this);
+    forms::describe(*this, Definition::AccessibleTexts);
 }
 
 QString BForm::BackColor() const

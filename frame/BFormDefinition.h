@@ -1,6 +1,8 @@
 // The title-bar control's definition: its fixed settings, the keys and defaults of its stored settings, its pictures.
 #pragma once
 
+#include "forms/Accessibility.h"
+
 #include <QtGlobal>
 
 namespace BFormDefinition {
@@ -44,5 +46,11 @@ struct ImageButton
 
 inline constexpr ImageButton Pclose{"Pclose", 315, 315, "退出"};
 inline constexpr ImageButton Pmin{"Pmin", 315, 315, "最小化"};
+
+// The image buttons are announced as push buttons; their press is a click.
+inline constexpr forms::AccessibleText AccessibleTexts[] = {
+    {"Pclose", "关闭", "关闭窗口并退出程序", true},
+    {"Pmin", "最小化", "最小化窗口", true},
+};
 
 } // namespace BFormDefinition

@@ -3,6 +3,7 @@
 
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
+#include "forms/Accessibility.h"
 #include "forms/ListBox.h"
 #include "forms/PropertyBag.h"
 #include "forms/Runtime.h"
@@ -121,6 +122,7 @@ frmListSearch::frmListSearch()
     connect(txtSearch, &forms::TextBox::KeyDown, this, &frmListSearch::txtSearch_KeyDown);
     connect(txtSearch, &forms::TextBox::KeyPress, this, &frmListSearch::txtSearch_KeyPress);
     connect(gy, &QPushButton::clicked, this, &frmListSearch::gy_Click);
+    forms::describe(*this, Definition::AccessibleTexts);
 }
 
 frmListSearch::~frmListSearch()

@@ -1,6 +1,8 @@
 // The lookup window's definition: its settings, the layout of its controls in twips, and where its texts live.
 #pragma once
 
+#include "forms/Accessibility.h"
+
 #include <QtGlobal>
 
 namespace frmListSearchDefinition {
@@ -74,5 +76,17 @@ inline constexpr Control Text1{"Text1", {1920, 2880, 10935, 5055}, 170, White, S
 // The About button. Its 宋体 is stored with the GB2312 character set; the substituted face covers it.
 inline constexpr const char *gyCaption = "关 于";
 inline constexpr Control gy{"gy", {6120, 600, 975, 300}, 174, 0x00A19D9D, Black, {"宋体", 9}};
+
+// What assistive technology announces for the window and each control: name, then description.
+inline constexpr forms::AccessibleText AccessibleTexts[] = {
+    {Name, "Kestrava 8086 指令速查", "输入或选择 8086 指令的助记符，查看指令格式与说明"},
+    {"BForm1", "标题栏", "拖动可移动窗口，双击可最小化窗口"},
+    {"Label1", "标题 Velmora", "程序的标题"},
+    {"txtSearch", "搜索框", "输入指令的助记符，按列表自动补全"},
+    {"lstSearch", "助记符列表", "按字母排列的全部 116 个助记符，选中一项即显示它的说明"},
+    {"Text2", "指令格式", "当前指令的名称与操作数格式"},
+    {"Text1", "指令说明", "当前指令的详细说明"},
+    {"gy", "关于", "打开关于窗口"},
+};
 
 } // namespace frmListSearchDefinition
