@@ -66,7 +66,7 @@ guanyu::guanyu()
     setFont(forms::Runtime::font(QLatin1String(Definition::DefaultFont.face), Definition::DefaultFont.points));
 
     Image1 = place(new forms::Label(this), Definition::Image1);
-    Image1->setPixmap(QPixmap(QLatin1String(Definition::Picture)));
+    Image1->setPicture(QLatin1String(Definition::Picture));
     Label1 = place(new forms::Label(this), Definition::Label1);
     Label1->setText(QString::fromUtf8(Definition::Credits));
     Label1->setLineHeight(Definition::DefaultFont.lineHeight);

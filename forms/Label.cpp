@@ -23,12 +23,23 @@ void Label::setLineHeight(int twips)
     update();
 }
 
+void Label::setPicture(const QString &resource)
+{
+    m_picture.emplace(resource);
+    setPixmap(m_picture->forRatio(1.0));
+}
+
 void Label::paintEvent(QPaintEvent *event)
 {
-    if (text().isEmpty() || m_lineHeight <= 0)
+    if (m_picture && !pixmap().isNull()) {
+        // Top left, at its own size, as QLabel draws it, in the version made for the screen's density.
+        QPainter painter(this);
+        painter.drawPixmap(QPoint(0, 0), m_picture->forRatio(devicePixelRatioF()));
+    } else if (text().isEmpty() || m_lineHeight <= 0) {
         QLabel::paintEvent(event);
-    else
+    } else {
         paintLines();
+    }
     if (m_showFocus) {
         QPainter painter(this);
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));

@@ -1,8 +1,12 @@
 // A label of the runtime, showing a text or a picture, with the Click event.
 #pragma once
 
+#include "forms/Picture.h"
+
 #include <QLabel>
 #include <QMouseEvent>
+
+#include <optional>
 
 namespace forms {
 
@@ -39,6 +43,9 @@ class Label : public QLabel
 public:
     explicit Label(QWidget *parent = nullptr);
 
+    // Shows a picture of the definitions, in its version for the label's device-pixel ratio (Picture.h).
+    void setPicture(const QString &resource);
+
     // The distance of the text's lines in twips, the line height of the font the layout was made with;
     // 0 leaves it to Qt, which spaces lines by the tallest fallback face on them and may need more room.
     int lineHeight() const { return m_lineHeight; }
@@ -60,6 +67,7 @@ private:
     void paintLines();
 
     ClickTracker m_click;
+    std::optional<Picture> m_picture;
     int m_lineHeight = 0;
     // A focus that came from the keyboard is shown; the one a window gives on showing is not, so that the
     // window looks as laid out until the user tabs.

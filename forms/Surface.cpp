@@ -44,24 +44,47 @@ void Surface::cls()
     m_owner.update();
 }
 
+qreal Surface::devicePixelRatio()
+{
+    fitOwner();
+    return m_image.devicePixelRatio();
+}
+
 void Surface::paintPicture(const QPixmap &picture, double x, double y, double sourceX, double sourceY, double width,
                            double height)
 {
     fitOwner();
-    // The edges are converted, not the sizes: pieces that meet in twips meet in pixels.
-    QRect source(QPoint(toPixels(sourceX), toPixels(sourceY)),
-                 QPoint(toPixels(sourceX + width) - 1, toPixels(sourceY + height) - 1));
-    QPoint target = toPixels(x, y);
+    const qreal from = picture.devicePixelRatio();
+    const qreal to = m_image.devicePixelRatio();
+    // Drawn in device pixels: the edges are converted, not the sizes, so pieces that meet in twips meet in
+    // pixels at every density. A picture made for the surface's density is copied pixel for pixel.
+    const auto deviceRect = [](double left, double top, double right, double bottom, qreal ratio) {
+        return QRect(QPoint(toDevicePixels(left, ratio), toDevicePixels(top, ratio)),
+                     QPoint(toDevicePixels(right, ratio) - 1, toDevicePixels(bottom, ratio) - 1));
+    };
+    QRect source = deviceRect(sourceX, sourceY, sourceX + width, sourceY + height, from);
+    QRect target = deviceRect(x, y, x + width, y + height, to);
     const QRect clipped = source & picture.rect();
     if (clipped.isEmpty())
         return;
-    target += clipped.topLeft() - source.topLeft();
+    if (from == to) {
+        target = QRect(target.topLeft() + clipped.topLeft() - source.topLeft(), clipped.size());
+    } else {
+        // Another density's picture is scaled, without smoothing, onto the same edges.
+        const double scale = to / from;
+        target = QRectF(target.left() + (clipped.left() - source.left()) * scale,
+                        target.top() + (clipped.top() - source.top()) * scale, clipped.width() * scale,
+                        clipped.height() * scale)
+                     .toRect();
+    }
     source = clipped;
 
-    QPainter painter(&m_image);
+    // A view of the same pixels at ratio 1, so that the painter works in device pixels.
+    QImage device(m_image.bits(), m_image.width(), m_image.height(), m_image.bytesPerLine(), m_image.format());
+    QPainter painter(&device);
     painter.drawPixmap(target, picture, source);
     painter.end();
-    m_owner.update(QRect(target, source.size()));
+    m_owner.update(QRectF(QPointF(target.topLeft()) / to, QSizeF(target.size()) / to).toAlignedRect());
 }
 
 void Surface::print(const QString &text)

@@ -10,9 +10,9 @@ class QWidget;
 namespace forms {
 
 // The surface is an image of the owner's size in device pixels, attached to the owner. The owner's paint events
-// only copy it to the screen; nothing draws on it but the calls below. All positions are twips, converted by
-// toPixels() (Twips.h): 15 twips to a logical pixel, to the nearest pixel, so at a device-pixel ratio of 1 a
-// picture is copied pixel for pixel. At other ratios Qt scales the logical pixels, pictures without smoothing.
+// only copy it to the screen; nothing draws on it but the calls below. All positions are twips, converted
+// straight to device pixels (toDevicePixels(), Twips.h), so a picture made for the surface's device-pixel ratio
+// is copied pixel for pixel at any ratio; one made for another density is scaled without smoothing.
 class Surface : public QObject
 {
     Q_OBJECT
@@ -29,8 +29,12 @@ public:
     // position to (0, 0).
     void cls();
 
+    // The device-pixel ratio the surface is drawn at: the pictures made for it are copied pixel for pixel.
+    qreal devicePixelRatio();
+
     // Copies the rectangle (sourceX, sourceY, width, height) of picture to (x, y), at the same size. What falls
-    // outside the picture or the surface is not drawn.
+    // outside the picture or the surface is not drawn. Source twips are converted at the picture's own
+    // device-pixel ratio.
     void paintPicture(const QPixmap &picture, double x, double y, double sourceX, double sourceY, double width,
                       double height);
 

@@ -5,6 +5,7 @@
 #include "forms/Conversion.h"
 #include "forms/Form.h"
 #include "forms/KeyCodes.h"
+#include "forms/Picture.h"
 #include "forms/PropertyBag.h"
 #include "forms/Runtime.h"
 #include "forms/Surface.h"
@@ -19,13 +20,10 @@ namespace {
 
 namespace Definition = BFormDefinition;
 
-QLabel *pictureHolder(QWidget *parent, const Definition::Picture &picture)
+forms::PictureBox *pictureHolder(QWidget *parent, const Definition::Picture &picture)
 {
-    auto *holder = new QLabel(parent);
+    auto *holder = new forms::PictureBox(QLatin1String(picture.resource), parent);
     holder->setObjectName(QLatin1String(picture.name));
-    holder->setPixmap(forms::Runtime::picture(QLatin1String(picture.resource)));
-    holder->resize(holder->pixmap().size());
-    holder->hide();
     return holder;
 }
 
@@ -140,7 +138,7 @@ void BForm::UserControl_Resize()
 void BForm::PaintTitleBar(const QString &caption)
 {
     forms::Surface &surface = this->surface();
-    const QPixmap skin = PP->pixmap();
+    const QPixmap &skin = PP->picture(surface.devicePixelRatio());
     surface.cls();
     // The fillers start at 300, and the last one starts beyond the right edge.
     for (int i = 1, last = width() / 300 + 1; i <= last; ++i)
@@ -158,7 +156,7 @@ void BForm::PaintTitleBar(const QString &caption)
 void BForm::Nomin()
 {
     forms::Surface &surface = this->surface();
-    surface.paintPicture(PP->pixmap(), width() - 830, 0, pictureWidth() - 1200, 0, 400, 450);
+    surface.paintPicture(PP->picture(surface.devicePixelRatio()), width() - 830, 0, pictureWidth() - 1200, 0, 400, 450);
     Pmin->hide();
     surface.setCurrentX(120);
     surface.setCurrentY(100);
@@ -168,7 +166,7 @@ void BForm::Nomin()
 void BForm::Printform(forms::Form &frm)
 {
     forms::Surface &surface = forms::Surface::of(frm);
-    const QPixmap skin = PP->pixmap();
+    const QPixmap &skin = PP->picture(surface.devicePixelRatio());
     surface.cls();
     for (int i = 1, last = frm.width() / 300 + 1; i <= last; ++i)
         surface.paintPicture(skin, 300 * i, frm.height() - 60, 300, pictureHeight() - 60, 300, 60);
@@ -229,7 +227,7 @@ void BForm::imageButtonInput(QLabel &button, QEvent &event)
     const bool close = &button == Pclose;
     if (event.type() == QEvent::MouseMove) {
         // Whatever buttons are held: a press on the button followed by movement shows the hover look.
-        button.setPixmap((close ? Pi4 : Pi3)->pixmap());
+        button.setPixmap((close ? Pi4 : Pi3)->picture(button.devicePixelRatioF()));
     } else if (event.type() == QEvent::MouseButtonRelease) {
         button.clear();
         const auto &mouse = static_cast<const QMouseEvent &>(event);
@@ -240,6 +238,6 @@ void BForm::imageButtonInput(QLabel &button, QEvent &event)
                 emit MinClick();
         }
     } else {
-        button.setPixmap((close ? pi2 : pi1)->pixmap());
+        button.setPixmap((close ? pi2 : pi1)->picture(button.devicePixelRatioF()));
     }
 }

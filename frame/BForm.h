@@ -7,6 +7,7 @@ class QLabel;
 
 namespace forms {
 class Form;
+class PictureBox;
 }
 
 // It draws nothing of its own making: the bar is copied from the skin in PP and the caption printed on it. It
@@ -65,11 +66,11 @@ private:
     qint32 m_backColor = 0;
     QString m_caption;
 
-    QLabel *PP;
-    QLabel *Pi4;
-    QLabel *Pi3;
-    QLabel *pi2;
-    QLabel *pi1;
+    forms::PictureBox *PP;
+    forms::PictureBox *Pi4;
+    forms::PictureBox *Pi3;
+    forms::PictureBox *pi2;
+    forms::PictureBox *pi1;
     QLabel *Pclose;
     QLabel *Pmin;
 };

@@ -1,4 +1,5 @@
 // What assistive technology is told about both windows, asked through Qt's accessibility interface.
+#include "DesktopFixture.h"
 #include "LookupFixture.h"
 
 #include "about/FlatButton.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+using namespace DesktopFixture;
 using namespace LookupFixture;
 
 namespace {
@@ -56,12 +58,7 @@ private slots:
 
     void init() { w = &freshWindow(); }
 
-    void cleanup()
-    {
-        if (guanyu::exists())
-            guanyu::instance().unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { closeAboutWindow(); }
 
     void everyControlHasAChineseNameAndDescription_data()
     {

@@ -1,5 +1,6 @@
 // The whole program without a mouse, on a real X server under openbox: Tab through the lookup window, search,
 // the About window and back, and the window manager's own keys to minimize, move and close the frameless window.
+#include "DesktopFixture.h"
 #include "LookupFixture.h"
 #include "XServer.h"
 
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 
+using namespace DesktopFixture;
 using namespace LookupFixture;
 
 namespace {
@@ -76,12 +78,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
     }
 
-    void cleanup()
-    {
-        if (guanyu::exists())
-            guanyu::instance().unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { closeAboutWindow(); }
 
     // The runtime gives the focus to the first control that takes it; Tab then follows the definition's order.
     void tabWalksTheControlsInTheirOrder()

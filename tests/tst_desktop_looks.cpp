@@ -1,4 +1,5 @@
 // What the screen shows, on a real X server at 96 dots per inch: both windows' pixels against their layouts.
+#include "DesktopFixture.h"
 #include "LookupFixture.h"
 #include "XServer.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 
+using namespace DesktopFixture;
 using namespace LookupFixture;
 
 namespace {
@@ -28,31 +30,6 @@ QRect pixels(const Lookup::Geometry &g)
 QRect pixels(const About::Control &c)
 {
     return forms::toPixels(c.left, c.top, c.width, c.height);
-}
-
-// What the X server shows of a window: its pixels on the screen, not its own rendering.
-QImage onScreen(QWidget &window)
-{
-    QCoreApplication::processEvents();
-    QTest::qWait(300);
-    const QRect frame = window.geometry();
-    return window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// The smallest rectangle holding every pixel of area that is not the background colour.
-QRect inkBounds(const QImage &image, const QRect &area, QRgb background)
-{
-    QRect bounds;
-    const QRect inside = area & image.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF))
-                bounds |= QRect(x, y, 1, 1);
-        }
-    }
-    return bounds;
 }
 
 QRgb rgb(quint32 definitionColour)
@@ -84,12 +61,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
 
-    void cleanup()
-    {
-        if (guanyu::exists())
-            guanyu::instance().unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { closeAboutWindow(); }
 
     void lookupWindowControlsFillTheirLayoutRectangles_data()
     {

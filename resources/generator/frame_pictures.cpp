@@ -1,4 +1,6 @@
-// Draws the title-bar control's skin and button pictures into the resources directory.
+// Draws the title-bar control's skin and button pictures, at each density, into the resources directory.
+#include "Density.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -77,11 +79,15 @@ void drawCloseGlyph(QPainter &painter, QPointF at)
     painter.restore();
 }
 
-QImage skin()
+// The skin at a density: the same layout, its bands as many pixels wide as the density makes a layout pixel,
+// its glyphs drawn at the density's resolution.
+QImage skin(double density)
 {
-    QImage image(SkinWidth, SkinHeight, QImage::Format_RGB32);
-    for (int y = 0; y < SkinHeight; ++y) {
-        for (int x = 0; x < SkinWidth; ++x) {
+    QImage image(Density::pixels(SkinWidth, density), Density::pixels(SkinHeight, density), QImage::Format_RGB32);
+    for (int row = 0; row < image.height(); ++row) {
+        const int y = Density::layoutPixel(row, density, SkinHeight);
+        for (int column = 0; column < image.width(); ++column) {
+            const int x = Density::layoutPixel(column, density, SkinWidth);
             QColor colour = y < BodyRow ? barRow(y) : Body;
             const bool edge = x == 0 || x == SkinWidth - 1 || y == 0 || y == SkinHeight - 1;
             if (edge)
@@ -90,10 +96,11 @@ QImage skin()
                 colour = Highlight;
             else if (y >= BodyRow && (y == SkinHeight - 2 || x == SkinWidth - 2))
                 colour = Shadow;
-            image.setPixelColor(x, y, colour);
+            image.setPixelColor(column, row, colour);
         }
     }
     QPainter painter(&image);
+    painter.scale(density, density);
     drawMinimizeGlyph(painter, MinimizeGlyphAt);
     drawCloseGlyph(painter, CloseGlyphAt);
     return image;
@@ -103,14 +110,16 @@ enum class Look { Hover, Pressed };
 
 // A button's picture: a tile over the bar it covers, with the glyph where the skin has it (a pixel lower
 // and to the right while pressed).
-QImage buttonPicture(QPoint at, Look look, bool close)
+QImage buttonPicture(QPoint at, Look look, bool close, double density)
 {
-    QImage image(ButtonPicture, ButtonPicture, QImage::Format_RGB32);
-    for (int y = 0; y < ButtonPicture; ++y)
-        for (int x = 0; x < ButtonPicture; ++x)
-            image.setPixelColor(x, y, barRow(at.y() + y));
+    const int size = Density::pixels(ButtonPicture, density);
+    QImage image(size, size, QImage::Format_RGB32);
+    for (int row = 0; row < size; ++row)
+        for (int column = 0; column < size; ++column)
+            image.setPixelColor(column, row, barRow(at.y() + Density::layoutPixel(row, density, ButtonPicture)));
 
     QPainter painter(&image);
+    painter.scale(density, density);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(0, 0, 0, ButtonPicture);
     QColor border;
@@ -169,10 +178,16 @@ int main(int argc, char *argv[])
     if (!resources.mkpath(QStringLiteral("BForm")))
         return 1;
     const QString frame = resources.filePath(QStringLiteral("BForm/"));
-    const bool written = save(skin(), frame + QStringLiteral("PP.jpg"), "jpg")
-        && save(buttonPicture(PcloseAt, Look::Hover, true), frame + QStringLiteral("Pi4.jpg"), "jpg")
-        && save(buttonPicture(PminAt, Look::Hover, false), frame + QStringLiteral("Pi3.jpg"), "jpg")
-        && save(buttonPicture(PcloseAt, Look::Pressed, true), frame + QStringLiteral("pi2.jpg"), "jpg")
-        && save(buttonPicture(PminAt, Look::Pressed, false), frame + QStringLiteral("pi1.jpg"), "jpg");
+    bool written = true;
+    for (const double density : Density::Densities) {
+        const auto file = [&](const char *name) {
+            return frame + Density::fileName(QLatin1String(name), density);
+        };
+        written = written && save(skin(density), file("PP.jpg"), "jpg")
+            && save(buttonPicture(PcloseAt, Look::Hover, true, density), file("Pi4.jpg"), "jpg")
+            && save(buttonPicture(PminAt, Look::Hover, false, density), file("Pi3.jpg"), "jpg")
+            && save(buttonPicture(PcloseAt, Look::Pressed, true, density), file("pi2.jpg"), "jpg")
+            && save(buttonPicture(PminAt, Look::Pressed, false, density), file("pi1.jpg"), "jpg");
+    }
     return written ? 0 : 1;
 }

@@ -1,4 +1,7 @@
-// Draws the About window's picture, a red-toned portrait of a programmer, into the resources directory given.
+// Draws the About window's picture, a red-toned portrait of a programmer, at each density, into the resources
+// directory given.
+#include "Density.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -216,25 +219,29 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    QImage picture(Width, Height, QImage::Format_RGB32);
-    {
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawBackground(p);
-        drawBody(p);
-        drawHead(p);
-        drawFace(p);
-        drawVignetteAndScreen(p);
-    }
-    for (int y = 0; y < Height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < Width; ++x)
-            line[x] = redTone(qGray(line[x]));
-    }
-    const QString path = QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("guanyu.jpg"));
-    if (!picture.save(path, "JPG", 92)) {
-        std::fprintf(stderr, "guanyu_picture: cannot write %s\n", qPrintable(path));
-        return 1;
+    const QDir resources(QString::fromLocal8Bit(argv[1]));
+    for (const double density : Density::Densities) {
+        QImage picture(Density::pixels(Width, density), Density::pixels(Height, density), QImage::Format_RGB32);
+        {
+            QPainter p(&picture);
+            p.scale(density, density);
+            p.setRenderHint(QPainter::Antialiasing);
+            drawBackground(p);
+            drawBody(p);
+            drawHead(p);
+            drawFace(p);
+            drawVignetteAndScreen(p);
+        }
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                line[x] = redTone(qGray(line[x]));
+        }
+        const QString path = resources.filePath(Density::fileName(QStringLiteral("guanyu.jpg"), density));
+        if (!picture.save(path, "JPG", 92)) {
+            std::fprintf(stderr, "guanyu_picture: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
     }
     return 0;
 }
