@@ -69,8 +69,9 @@ void Surface::paintPicture(const QPixmap &picture, double x, double y, double so
         return;
     if (from == to) {
         target = QRect(target.topLeft() + clipped.topLeft() - source.topLeft(), clipped.size());
-    } else {
-        // Another density's picture is scaled, without smoothing, onto the same edges.
+    } else if (clipped != source) {
+        // Another density's picture is scaled, without smoothing: onto the target's edges, or what of them is
+        // left after the clipping.
         const double scale = to / from;
         target = QRectF(target.left() + (clipped.left() - source.left()) * scale,
                         target.top() + (clipped.top() - source.top()) * scale, clipped.width() * scale,
