@@ -16,7 +16,9 @@ class ClickTracker
 public:
     void press(const QMouseEvent *event)
     {
-        if (event->button() == Qt::LeftButton)
+        // The second press of a double click raises DblClick in the runtime, not a second Click; Qt hands it to
+        // mousePressEvent() as a double-click event.
+        if (event->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonPress)
             m_pressed = true;
     }
 

@@ -4,12 +4,17 @@
 #include "forms/KeyCodes.h"
 #include "forms/Runtime.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace forms {
 
@@ -93,7 +98,38 @@ void TextBox::keyPressEvent(QKeyEvent *event)
     const int character = windowsCharCode(event);
     if (character >= 0)
         emit KeyPress(character);
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        pasteFirstLine();
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void TextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    // The menu's Paste is known by QLineEdit's own (translated) text for it, shortcut aside.
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction *action : menu->actions()) {
+        if (action->text().section(u'\t', 0, 0) == paste) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &TextBox::pasteFirstLine);
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TextBox::pasteFirstLine()
+{
+    // The runtime's single-line box takes a pasted text up to its first line break, and the clipboard's text
+    // ends at a NUL; QLineEdit would take it all.
+    QString text = QGuiApplication::clipboard()->text();
+    const auto ends = [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\0'; };
+    text.truncate(std::find_if(text.cbegin(), text.cend(), ends) - text.cbegin());
+    if (!text.isEmpty() || hasSelectedText())
+        insert(text);
 }
 
 void TextBox::focusInEvent(QFocusEvent *event)

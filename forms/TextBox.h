@@ -43,8 +43,12 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Ctrl+V, Shift+Insert and the context menu's Paste.
+    void pasteFirstLine();
+
     // The program's count of activations when the box last lost the focus; -1 before that.
     int m_activationsAtFocusOut = -1;
 };

@@ -3,6 +3,8 @@
 
 #include "lookup/InstructionTable.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
@@ -219,10 +221,12 @@ void LookupModel::paste(const QString &clipboard)
     NoteSearchKeyDown(KeyOther);  // Ctrl
     NoteSearchKeyDown(KeyOther);  // V
     NoteSearchKeyPress();         // character 22
-    if (clipboard.isEmpty() && cursor == anchor)
+    // A single-line box takes the clipboard's text up to its first line break or NUL.
+    const QString pasted = clipboard.left(clipboard.indexOf(QRegularExpression(QStringLiteral("[\r\n\\x{0}]"))));
+    if (pasted.isEmpty() && cursor == anchor)
         return;
     const bool removed = removeSelection();
-    const bool inserted = insert(clipboard);
+    const bool inserted = insert(pasted);
     edited(removed || inserted);
 }
 

@@ -49,6 +49,21 @@ QString bigPasteText(const QString &argument)
     return QString(count, character.isEmpty() ? QChar(u'M') : character.at(0));
 }
 
+// A paste's text as its token writes it: \r, \n, \0 and \\ stand for CR, LF, NUL and a backslash.
+QString pastedText(const QString &argument)
+{
+    QString text;
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        if (argument[i] != u'\\' || i + 1 == argument.size()) {
+            text += argument[i];
+            continue;
+        }
+        const QChar escaped = argument[++i];
+        text += escaped == u'r' ? QChar(u'\r') : escaped == u'n' ? QChar(u'\n') : escaped == u'0' ? QChar(0) : escaped;
+    }
+    return text;
+}
+
 QString shortened(const QString &value)
 {
     if (value.size() <= 60)
@@ -101,7 +116,7 @@ void applyToModel(const Action &action, LookupModel &model)
         {QStringLiteral("Shift+Delete"), [](Model &m, const QString &) { m.cut(true); }},
         {QStringLiteral("Ctrl+C"), [](Model &m, const QString &) { m.copy(); }},
         {QStringLiteral("boxclick"), [](Model &m, const QString &a) { m.clickSearchBox(a == u"end"); }},
-        {QStringLiteral("paste"), [](Model &m, const QString &a) { m.paste(a); }},
+        {QStringLiteral("paste"), [](Model &m, const QString &a) { m.paste(pastedText(a)); }},
         {QStringLiteral("bigpaste"), [](Model &m, const QString &a) { m.paste(bigPasteText(a)); }},
         {QStringLiteral("ime"), [](Model &m, const QString &a) { m.commitInputMethod(a); }},
         {QStringLiteral("imepre"), [](Model &m, const QString &a) { m.composeAndCommit(a); }},
@@ -169,7 +184,11 @@ QString Generator::shortText()
     }
     case 1: return QString(QChar(Others[below(int(strlen(Others)))]));
     case 2: return InputMethodTexts[below(int(InputMethodTexts.size()))];
-    case 3: return QString();
+    case 3: {
+        // Nothing, or a line break or NUL somewhere (escaped in the token, see pastedText()).
+        static const char *const oddTexts[] = {"", "MOV\\r\\n", "J\\nXCHG", "\\r\\nLOOP", "IN\\0T"};
+        return QLatin1String(oddTexts[below(5)]);
+    }
     default: {
         QString text;
         const int length = 1 + below(4);
@@ -333,7 +352,7 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
         } else if (kind == u"key") {
             QTest::keyClick(box, argument.at(0).toLatin1());
         } else if (kind == u"paste" || kind == u"bigpaste") {
-            QGuiApplication::clipboard()->setText(kind == u"paste" ? argument : bigPasteText(argument));
+            QGuiApplication::clipboard()->setText(kind == u"paste" ? pastedText(argument) : bigPasteText(argument));
             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         } else if (kind == u"ime" || kind == u"imepre") {
             if (kind == u"imepre") {

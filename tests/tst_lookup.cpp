@@ -391,10 +391,16 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::newRow("control characters") << QStringLiteral("\x01\x02\x1b\x7f");
-        QTest::newRow("NUL") << QString(QChar(0)) + QStringLiteral("MOV");
+        QTest::newRow("NUL") << QStringLiteral("X") + QChar(0) + QStringLiteral("MOV");
         QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9D\x90\x80\xF0\x9F\x98\x80");
         QTest::newRow("right to left") << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
         QTest::newRow("combining mark after M") << QString::fromUtf8("M\xCC\x81");
+        QTest::newRow("combining marks alone") << QString::fromUtf8("\xCC\x81\xCC\x82");
+        QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("X");
+        QTest::newRow("zero-width characters and a BOM") << QString::fromUtf8("\xE2\x80\x8B\xEF\xBB\xBF\xE2\x80\x8D");
+        // Shows as "MOV" but is no key.
+        QTest::newRow("a right-to-left override") << QString::fromUtf8("\xE2\x80\xAEVOM");
+        QTest::newRow("an emoji sequence") << QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB");
     }
 
     void badInputNeitherCrashesNorCompletes()
