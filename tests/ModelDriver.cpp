@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidgetItem>
@@ -153,18 +152,6 @@ void applyToModel(const Action &action, LookupModel &model)
 }
 
 } // namespace
-
-LinkCatcher::LinkCatcher()
-{
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
-}
-
-LinkCatcher::~LinkCatcher()
-{
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-}
 
 // ---- Generator ----
 

@@ -1,13 +1,13 @@
 // The random driver: user actions sent as real events to the lookup window and to the model, compared after each.
 #pragma once
 
+#include "LinkCatcher.h"
 #include "LookupModel.h"
 
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <QVector>
 
 #include <optional>
@@ -34,20 +34,6 @@ struct Divergence
     QString field;
     QString model;
     QString window;
-};
-
-// Counts the web addresses handed to the desktop instead of opening them.
-class LinkCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    LinkCatcher();
-    ~LinkCatcher() override;
-    QList<QUrl> opened;
-
-public slots:
-    void openUrl(const QUrl &url) { opened << url; }
 };
 
 // Makes random action sequences; what it offers depends on where the model's focus is.

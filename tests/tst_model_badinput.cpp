@@ -1,6 +1,7 @@
 // The bad-input catalogue beyond the search box's odd texts: pastes with line breaks, BackColor texts, window sizes
 // through the frame painting, the link clicked a thousand times, input that reaches the About window.
 #include "FrameFixture.h"
+#include "LinkCatcher.h"
 #include "LookupFixture.h"
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
@@ -8,23 +9,9 @@
 #include "frame/BForm.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QMenu>
-#include <QUrl>
 
 using namespace LookupFixture;
-
-// Stands in for the desktop's browser.
-class Browser : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class BadInputTest : public QObject
 {
@@ -32,7 +19,7 @@ class BadInputTest : public QObject
 
 private:
     frmListSearch *w = nullptr;
-    Browser m_browser;
+    LinkCatcher m_browser;
 
     // What the user sees and what the type-ahead module holds.
     QStringList lookupState() const
@@ -71,18 +58,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        forms::Runtime::start(*qApp);
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
-    }
-
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
+    void initTestCase() { forms::Runtime::start(*qApp); }
 
     void init()
     {
