@@ -235,6 +235,22 @@ private slots:
         QCOMPARE(forms::Form::loadedCount(), 2);
     }
 
+    // The one address the program hands to the desktop is its own constant: not what the link shows, not
+    // anything typed or pasted before.
+    void theLinkOpensTheFixedAddressWhateverWasTypedOrShown()
+    {
+        focusSearchBoxByTab();
+        QGuiApplication::clipboard()->setText(QStringLiteral("file:///etc/passwd"));
+        QTest::keyClick(w->txtSearch, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(w->txtSearch, QStringLiteral("\"; xdg-open /bin/sh #"));
+        guanyu *about = openAbout();
+        QVERIFY(about);
+        about->web->setText(QStringLiteral("javascript:alert(1) file:///etc/passwd"));
+        QTest::mouseClick(about->web, Qt::LeftButton);
+        QCOMPARE(m_browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.example.com"))});
+        QCOMPARE(m_browser.opened.first().toString(QUrl::FullyEncoded), QStringLiteral("https://www.example.com"));
+    }
+
     void inputThatReachesTheAboutWindowChangesNothingBehindIt_data()
     {
         QTest::addColumn<QString>("input");
