@@ -54,11 +54,15 @@ class MemoryTest : public QObject
 
 private:
     frmListSearch *w = nullptr;
+    // How many cycles really went through the About window, or through the minimized state.
+    int m_aboutOpened = 0;
+    int m_minimized = 0;
 
     void aboutRoundTrip()
     {
         QTest::mouseClick(w->gy, Qt::LeftButton);
         settle();
+        m_aboutOpened += guanyu::exists() && guanyu::instance().isVisible();
         QTest::mouseClick(guanyu::instance().Image1, Qt::LeftButton);
         settle();
     }
@@ -68,6 +72,7 @@ private:
         const QLabel *Pmin = w->BForm1->findChild<QLabel *>(QStringLiteral("Pmin"));
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, Pmin->mapTo(w, Pmin->rect().center()));
         settle();
+        m_minimized += w->windowState();
         w->setWindowState(0);  // as the taskbar would
         w->activateWindow();
         settle();
@@ -97,12 +102,14 @@ private slots:
             once();
         const qint64 before = residentKilobytes();
         const int count = cycles();
+        m_aboutOpened = m_minimized = 0;
         for (int i = 0; i < count; ++i)
             once();
         const qint64 after = residentKilobytes();
         qInfo("%d cycles: resident memory %lld kB before, %lld kB after (%+lld kB)", count,
               static_cast<long long>(before), static_cast<long long>(after), static_cast<long long>(after - before));
 
+        QCOMPARE(cycle == 0 ? m_aboutOpened : m_minimized, count);
         QVERIFY(!guanyu::exists());
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowState(), 0);
