@@ -91,7 +91,9 @@ void applyToModel(const Action &action, LookupModel &model)
 {
     using Model = LookupModel;
     using Step = std::function<void(Model &, const QString &)>;
-    const auto move = [](Model::Move to, bool shift) { return [=](Model &m, const QString &) { m.moveCaret(to, shift); }; };
+    const auto move = [](Model::Move to, bool shift) {
+        return [=](Model &m, const QString &) { m.moveCaret(to, shift); };
+    };
     const auto listKey = [](Model::ListKey key) { return [=](Model &m, const QString &) { m.listKey(key); }; };
     const auto click = [](Model::Button button) {
         return [=](Model &m, const QString &row) { m.listClick(row.toInt(), button); };
