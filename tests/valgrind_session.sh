@@ -24,8 +24,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# 77: CTest counts the run as skipped.
 for tool in valgrind Xvfb openbox xdotool; do
-    command -v "$tool" >/dev/null || { echo "valgrind_session: $tool is missing" >&2; exit 2; }
+    command -v "$tool" >/dev/null || { echo "valgrind_session: $tool is missing" >&2; exit 77; }
 done
 [ -x "$program" ] || { echo "valgrind_session: build $program first" >&2; exit 2; }
 
