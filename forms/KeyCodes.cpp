@@ -124,13 +124,14 @@ int windowsCharCode(const QKeyEvent *event)
         return -1;
     if (key == Qt::Key_Backspace)
         return ctrl ? 127 : 8;
+    // Ctrl+letter delivers its control character (Ctrl+V is 22), whatever text the platform attached.
+    if (ctrl && !(modifiers & Qt::AltModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key - Qt::Key_A + 1;
     const QString text = event->text();
     if (!text.isEmpty()) {
         const int code = text.at(0).unicode();
         return code == 127 ? -1 : code;
     }
-    if (ctrl && key >= Qt::Key_A && key <= Qt::Key_Z)
-        return key - Qt::Key_A + 1;
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         return ctrl ? 10 : 13;
     if (key == Qt::Key_Escape)

@@ -97,14 +97,19 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("events");
+        QTest::addColumn<int>("modifiers");
 
-        QTest::newRow("letter") << int(Qt::Key_A) << "a" << QStringList{"down 65", "press 97", "change"};
+        const int none = Qt::NoModifier;
+        QTest::newRow("letter") << int(Qt::Key_A) << "a" << QStringList{"down 65", "press 97", "change"} << none;
         QTest::newRow("Backspace delivers 8") << int(Qt::Key_Backspace) << "\b"
-                                              << QStringList{"down 8", "press 8", "change"};
+                                              << QStringList{"down 8", "press 8", "change"} << none;
         QTest::newRow("Delete delivers no character") << int(Qt::Key_Delete) << "\x7f"
-                                                      << QStringList{"down 46", "change"};
-        QTest::newRow("Clear") << int(Qt::Key_Clear) << "" << QStringList{"down 12"};
-        QTest::newRow("arrow") << int(Qt::Key_Left) << "" << QStringList{"down 37"};
+                                                      << QStringList{"down 46", "change"} << none;
+        QTest::newRow("Clear") << int(Qt::Key_Clear) << "" << QStringList{"down 12"} << none;
+        QTest::newRow("arrow") << int(Qt::Key_Left) << "" << QStringList{"down 37"} << none;
+        QTest::newRow("Ctrl+B delivers 2 whatever the text") << int(Qt::Key_B) << "b"
+                                                             << QStringList{"down 66", "press 2"}
+                                                             << int(Qt::ControlModifier);
     }
 
     void keyEventsComeInTheRuntimesOrder()
@@ -118,7 +123,8 @@ private slots:
         connect(&box, &forms::TextBox::KeyDown, [&](int code, int) { events << QStringLiteral("down %1").arg(code); });
         connect(&box, &forms::TextBox::KeyPress, [&](int code) { events << QStringLiteral("press %1").arg(code); });
         connect(&box, &forms::TextBox::Change, [&] { events << QStringLiteral("change"); });
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QFETCH(int, modifiers);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
         QCoreApplication::sendEvent(&box, &press);
         QTEST(events, "events");
     }
