@@ -31,16 +31,16 @@ struct Program
     std::vector<double> cpuMilliseconds;
 };
 
-Program parse(const std::string &spec)
+Program parse(const std::string &argument)
 {
     Program program;
-    const auto equals = spec.find('=');
+    const auto equals = argument.find('=');
     if (equals == std::string::npos || equals == 0) {
-        std::fprintf(stderr, "startup: expected LABEL=PROGRAM, got \"%s\"\n", spec.c_str());
+        std::fprintf(stderr, "startup: expected LABEL=PROGRAM, got \"%s\"\n", argument.c_str());
         std::exit(2);
     }
-    program.label = spec.substr(0, equals);
-    std::string rest = spec.substr(equals + 1);
+    program.label = argument.substr(0, equals);
+    std::string rest = argument.substr(equals + 1);
     for (std::string::size_type start = 0;;) {
         const auto comma = rest.find(',', start);
         program.arguments.push_back(rest.substr(start, comma - start));
