@@ -15,21 +15,8 @@ class LookupX11Test : public QObject
 private:
     frmListSearch *w = nullptr;
 
-    // Presses keys through the X server (XTEST), then lets the window handle what arrives.
-    void keys(const QStringList &names)
-    {
-        QVERIFY(XServer::xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
-                                 + names));
-        QTest::qWait(150);
-    }
-
-    void clickAt(QWidget *widget, QPoint position)
-    {
-        const QPoint global = widget->mapToGlobal(position);
-        QVERIFY(XServer::xdotool({QStringLiteral("mousemove"), QString::number(global.x()),
-                                  QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTest::qWait(150);
-    }
+    void keys(const QStringList &names) { QVERIFY(XServer::keys(names)); }
+    void clickAt(QWidget *widget, QPoint position) { QVERIFY(XServer::clickAt(widget, position)); }
 
 private slots:
     void initTestCase() { forms::Runtime::start(*qApp); }
