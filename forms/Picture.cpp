@@ -4,6 +4,7 @@
 #include "forms/Runtime.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace forms {
 
@@ -39,9 +40,17 @@ PictureBox::PictureBox(const QString &resource, QWidget *parent)
     : QLabel(parent)
     , m_picture(resource)
 {
-    setPixmap(picture(1.0));
-    resize(pixmap().size());
+    // The size is in the picture's header; the pixels wait until they are needed.
+    resize(QImageReader(resource, QFileInfo(resource).suffix().toLatin1()).size());
     hide();
+}
+
+const QPixmap &PictureBox::picture(qreal ratio)
+{
+    const QPixmap &version = m_picture.forRatio(ratio);
+    if (pixmap().isNull() && version.devicePixelRatio() == 1.0)
+        setPixmap(version);
+    return version;
 }
 
 } // namespace forms

@@ -33,7 +33,8 @@ private:
 };
 
 // A hidden picture holder: a label sized to its picture at density 1, never shown, from which the program copies
-// the version for the density it draws at.
+// the version for the density it draws at. Nothing is decoded until a version is first asked for; from then on
+// the label holds the density-1 version.
 class PictureBox : public QLabel
 {
     Q_OBJECT
@@ -42,7 +43,7 @@ class PictureBox : public QLabel
 public:
     PictureBox(const QString &resource, QWidget *parent);
 
-    const QPixmap &picture(qreal ratio) const { return m_picture.forRatio(ratio); }
+    const QPixmap &picture(qreal ratio);
 
 private:
     Picture m_picture;

@@ -35,6 +35,9 @@ void Runtime::start(QApplication &app)
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
                                 QStringLiteral("Noto Sans CJK SC")});
+    // The runtime's default font is every control's unless its layout names another; it is also the
+    // application's, which text documents start with before their box gives them its own.
+    QApplication::setFont(defaultFont());
     // The program ends when its last window is unloaded, not when the last visible one closes: the lookup
     // window is hidden while the About window is open.
     app.setQuitOnLastWindowClosed(false);
@@ -83,12 +86,14 @@ QString installedFace(const QString &face)
     auto found = installed.constFind(face);
     if (found != installed.constEnd())
         return *found;
+    // The faces are names of real families, never aliases: the installed families are all there is to ask,
+    // without having fontconfig resolve each name as an alias first.
+    const QStringList families = QFontDatabase::families();
+    const auto isInstalled = [&](const QString &family) { return families.contains(family, Qt::CaseInsensitive); };
     QString family = face;
-    if (!QFontDatabase::hasFamily(face)) {
+    if (!isInstalled(face)) {
         const QStringList substitutes = QFont::substitutes(face);
-        const auto available = std::find_if(substitutes.begin(), substitutes.end(), [](const QString &substitute) {
-            return QFontDatabase::hasFamily(substitute);
-        });
+        const auto available = std::find_if(substitutes.begin(), substitutes.end(), isInstalled);
         if (available != substitutes.end())
             family = *available;
     }
@@ -102,6 +107,8 @@ QFont Runtime::font(const QString &face, double points)
 {
     QFont font(installedFace(face));
     font.setPointSizeF(points);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setKerning(false);
     return font;
 }
 

@@ -30,15 +30,15 @@ Surface &Surface::of(QWidget &owner)
     return *new Surface(owner);
 }
 
-QColor Surface::backColor() const
+QRgb Surface::backColor() const
 {
-    return m_owner.palette().color(m_owner.backgroundRole());
+    return m_owner.palette().color(m_owner.backgroundRole()).rgb();
 }
 
 void Surface::cls()
 {
     fitOwner();
-    m_image.fill(backColor());
+    resetTiles(m_size, m_ratio, backColor());
     m_currentX = 0;
     m_currentY = 0;
     m_owner.update();
@@ -47,7 +47,7 @@ void Surface::cls()
 qreal Surface::devicePixelRatio()
 {
     fitOwner();
-    return m_image.devicePixelRatio();
+    return m_ratio;
 }
 
 void Surface::paintPicture(const QPixmap &picture, double x, double y, double sourceX, double sourceY, double width,
@@ -55,7 +55,7 @@ void Surface::paintPicture(const QPixmap &picture, double x, double y, double so
 {
     fitOwner();
     const qreal from = picture.devicePixelRatio();
-    const qreal to = m_image.devicePixelRatio();
+    const qreal to = m_ratio;
     // Drawn in device pixels: the edges are converted, not the sizes, so pieces that meet in twips meet in
     // pixels at every density. A picture made for the surface's density is copied pixel for pixel.
     const auto deviceRect = [](double left, double top, double right, double bottom, qreal ratio) {
@@ -80,11 +80,7 @@ void Surface::paintPicture(const QPixmap &picture, double x, double y, double so
     }
     source = clipped;
 
-    // A view of the same pixels at ratio 1, so that the painter works in device pixels.
-    QImage device(m_image.bits(), m_image.width(), m_image.height(), m_image.bytesPerLine(), m_image.format());
-    QPainter painter(&device);
-    painter.drawPixmap(target, picture, source);
-    painter.end();
+    drawOn(target, [&](QPainter &painter) { painter.drawPixmap(target, picture, source); });
     m_owner.update(QRectF(QPointF(target.topLeft()) / to, QSizeF(target.size()) / to).toAlignedRect());
 }
 
@@ -93,17 +89,23 @@ void Surface::print(const QString &text)
     fitOwner();
     QFont font = m_owner.font();
     // Glyph pixels are set, never blended: printing a line over itself leaves the picture as it was.
-    font.setStyleStrategy(QFont::NoAntialias);
-    const QFontMetrics metrics(font, &m_image);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
+    const QFontMetrics metrics(font, &m_owner);
     const QPoint cell = toPixels(m_currentX, m_currentY);
 
-    QPainter painter(&m_image);
-    painter.setFont(font);
-    painter.setPen(m_owner.palette().color(m_owner.foregroundRole()));
-    painter.drawText(cell.x(), cell.y() + metrics.ascent(), text);
-    painter.end();
+    // The line's cell, with a line's height to spare on every side for glyphs that reach out of it.
+    const int spare = metrics.height();
+    const QRect line(cell, QSize(metrics.horizontalAdvance(text) + metrics.maxWidth(), metrics.height()));
+    const QRectF reach = QRectF(line.adjusted(-spare, -spare, spare, spare));
+    drawOn(QRectF(reach.topLeft() * m_ratio, reach.size() * m_ratio).toAlignedRect(), [&](QPainter &painter) {
+        // The text is drawn in logical pixels, as on the owner.
+        painter.scale(m_ratio, m_ratio);
+        painter.setFont(font);
+        painter.setPen(m_owner.palette().color(m_owner.foregroundRole()));
+        painter.drawText(cell.x(), cell.y() + metrics.ascent(), text);
+    });
 
-    m_owner.update(QRect(cell, QSize(metrics.horizontalAdvance(text) + metrics.maxWidth(), metrics.height())));
+    m_owner.update(line);
     m_currentX = 0;
     m_currentY += toTwips(metrics.height());
 }
@@ -111,17 +113,106 @@ void Surface::print(const QString &text)
 void Surface::fitOwner()
 {
     const qreal ratio = m_owner.devicePixelRatioF();
-    const QSize size = m_owner.size() * ratio;
-    if (!m_image.isNull() && m_image.size() == size && m_image.devicePixelRatio() == ratio)
+    const QSize size = (m_owner.size() * ratio).expandedTo(QSize(1, 1));
+    if (size == m_size && ratio == m_ratio)
         return;
-    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(backColor());
-    if (!m_image.isNull()) {
-        QPainter painter(&image);
-        painter.drawImage(QPoint(0, 0), m_image);
+    const QRgb back = backColor();
+    if (m_tiles.empty()) {
+        resetTiles(size, ratio, back);
+        return;
     }
-    m_image = image;
+    if (ratio != m_ratio) {
+        // Another density: what is drawn is scaled onto the new pixels, as a copy of one picture onto another.
+        const QImage before = image();
+        resetTiles(size, ratio, back);
+        drawOn(QRect(QPoint(0, 0), size), [&](QPainter &painter) {
+            painter.scale(ratio, ratio);
+            painter.drawImage(QPoint(0, 0), before);
+        });
+        return;
+    }
+    // The same density: the tiles stay where they are, and what the owner gained shows the back colour.
+    const QSize before = m_size;
+    const int beforeColumns = m_columns;
+    std::vector<Tile> kept;
+    kept.swap(m_tiles);
+    resetTiles(size, ratio, back);
+    for (std::size_t index = 0; index < m_tiles.size(); ++index) {
+        const int column = int(index) % m_columns;
+        const int row = int(index) / m_columns;
+        const std::size_t old = std::size_t(row) * beforeColumns + column;
+        if (column >= beforeColumns || old >= kept.size())
+            continue;
+        Tile &tile = m_tiles[index];
+        tile = std::move(kept[old]);
+        const QRect area = tileRect(int(index));
+        // Of the tile, the part that was outside the surface before: it shows the back colour now.
+        const QRegion gained = QRegion(area) - QRegion(QRect(QPoint(0, 0), before));
+        if (gained.isEmpty() || (tile.pixels.isNull() && tile.colour == back))
+            continue;
+        QPainter painter(&pixelsOf(tile));
+        painter.translate(-area.topLeft());
+        for (const QRect &part : gained)
+            painter.fillRect(part, QColor::fromRgb(back));
+    }
+}
+
+void Surface::resetTiles(QSize size, qreal ratio, QRgb colour)
+{
+    m_size = size;
+    m_ratio = ratio;
+    m_columns = (size.width() + TileSize - 1) / TileSize;
+    const int rows = (size.height() + TileSize - 1) / TileSize;
+    m_tiles.assign(std::size_t(m_columns) * rows, Tile{QImage(), colour});
+}
+
+QRect Surface::tileRect(int index) const
+{
+    return QRect((index % m_columns) * TileSize, (index / m_columns) * TileSize, TileSize, TileSize);
+}
+
+QImage &Surface::pixelsOf(Tile &tile)
+{
+    if (tile.pixels.isNull()) {
+        tile.pixels = QImage(TileSize, TileSize, QImage::Format_RGB32);
+        tile.pixels.fill(tile.colour);
+    }
+    return tile.pixels;
+}
+
+template <typename Draw> void Surface::drawOn(const QRect &area, Draw draw)
+{
+    const QRect surface(QPoint(0, 0), m_size);
+    const QRect touched = area & surface;
+    if (touched.isEmpty())
+        return;
+    for (int row = touched.top() / TileSize; row <= touched.bottom() / TileSize; ++row) {
+        for (int column = touched.left() / TileSize; column <= touched.right() / TileSize; ++column) {
+            const int index = row * m_columns + column;
+            const QRect tile = tileRect(index);
+            QPainter painter(&pixelsOf(m_tiles[std::size_t(index)]));
+            painter.translate(-tile.topLeft());
+            painter.setClipRect(tile & surface);
+            draw(painter);
+        }
+    }
+}
+
+QImage Surface::image() const
+{
+    QImage whole(m_size, QImage::Format_RGB32);
+    QPainter painter(&whole);
+    for (std::size_t index = 0; index < m_tiles.size(); ++index) {
+        const Tile &tile = m_tiles[index];
+        const QRect area = tileRect(int(index));
+        if (tile.pixels.isNull())
+            painter.fillRect(area, QColor::fromRgb(tile.colour));
+        else
+            painter.drawImage(area.topLeft(), tile.pixels);
+    }
+    painter.end();
+    whole.setDevicePixelRatio(m_ratio);
+    return whole;
 }
 
 bool Surface::eventFilter(QObject *watched, QEvent *event)
@@ -134,9 +225,25 @@ bool Surface::eventFilter(QObject *watched, QEvent *event)
         return false;
     case QEvent::Paint: {
         fitOwner();
+        // Tile by tile, each at its place in device pixels.
+        const QRect exposed = static_cast<QPaintEvent *>(event)->region().boundingRect();
+        const QRect needed = QRectF(QPointF(exposed.topLeft()) * m_ratio, QSizeF(exposed.size()) * m_ratio)
+                                 .toAlignedRect()
+                                 .intersected(QRect(QPoint(0, 0), m_size));
         QPainter painter(&m_owner);
         painter.setClipRegion(static_cast<QPaintEvent *>(event)->region());
-        painter.drawImage(QPoint(0, 0), m_image);
+        for (int row = needed.top() / TileSize; row <= needed.bottom() / TileSize && !needed.isEmpty(); ++row) {
+            for (int column = needed.left() / TileSize; column <= needed.right() / TileSize; ++column) {
+                const int index = row * m_columns + column;
+                const Tile &tile = m_tiles[std::size_t(index)];
+                const QRect area = tileRect(index);
+                const QRectF logical(QPointF(area.topLeft()) / m_ratio, QSizeF(area.size()) / m_ratio);
+                if (tile.pixels.isNull())
+                    painter.fillRect(logical, QColor::fromRgb(tile.colour));
+                else
+                    painter.drawImage(logical, tile.pixels);
+            }
+        }
         return true;
     }
     default:

@@ -4,13 +4,17 @@
 #include <QImage>
 #include <QObject>
 
+#include <vector>
+
 class QPixmap;
 class QWidget;
 
 namespace forms {
 
-// The surface is an image of the owner's size in device pixels, attached to the owner. The owner's paint events
-// only copy it to the screen; nothing draws on it but the calls below. All positions are twips, converted
+// The surface is a picture of the owner's size in device pixels, attached to the owner. The owner's paint events
+// only copy it to the screen; nothing draws on it but the calls below. It is kept in square tiles, and a tile
+// nothing was drawn on since it was last cleared is held as its colour alone: a window that draws only its
+// frame keeps a frame's worth of pixels, not a window's. All positions are twips, converted
 // straight to device pixels (toDevicePixels(), Twips.h), so a picture made for the surface's device-pixel ratio
 // is copied pixel for pixel at any ratio; one made for another density is scaled without smoothing.
 class Surface : public QObject
@@ -48,18 +52,37 @@ public:
     // start of the next line.
     void print(const QString &text);
 
-    const QImage &image() const { return m_image; }
+    // The whole picture, at the surface's device-pixel ratio.
+    QImage image() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QColor backColor() const;
+    // Tiles are this many device pixels square.
+    static constexpr int TileSize = 32;
+    struct Tile
+    {
+        QImage pixels; // null while the tile is all one colour
+        QRgb colour = 0;
+    };
+
+    QRgb backColor() const;
     // Follows the owner's size and pixel ratio, keeping what is drawn where it is; new area gets the back colour.
     void fitOwner();
+    void resetTiles(QSize size, qreal ratio, QRgb colour);
+    QRect tileRect(int index) const;
+    // Gives the tile pixels of its own, filled with its colour.
+    QImage &pixelsOf(Tile &tile);
+    // Draws on every tile that area (device pixels) touches; draw gets a painter set up in device pixels and
+    // clipped to the surface.
+    template <typename Draw> void drawOn(const QRect &area, Draw draw);
 
     QWidget &m_owner;
-    QImage m_image;
+    QSize m_size;
+    qreal m_ratio = 0;
+    int m_columns = 0;
+    std::vector<Tile> m_tiles;
     double m_currentX = 0;
     double m_currentY = 0;
 };
