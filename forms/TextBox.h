@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <memory>
+#include <vector>
+
 namespace forms {
 
 // A single-line text box. Its events come in the runtime's order: KeyDown, KeyPress (only for keys that
@@ -62,9 +65,40 @@ class MultiLineTextBox : public QPlainTextEdit
 public:
     explicit MultiLineTextBox(QWidget *parent = nullptr);
 
+    ~MultiLineTextBox() override;
+
     QString text() const;
     // Writing puts the caret at the start and the view at the top, and drops the undo history.
     void setText(const QString &text);
+
+private:
+    // A document holding a text the box showed lately, laid out for the box. Showing that text again swaps
+    // the document back in with its lines as they are, instead of laying the text out anew.
+    struct Kept
+    {
+        QString text; // as written, with CR LF
+        QTextDocument *document;
+        int revision; // the document's revision when it last held just the text
+        int width;    // the width its lines were laid out for
+    };
+    static constexpr std::size_t KeptTexts = 8;
+
+    QTextDocument *keptDocument(const QString &text);
+    // The kept document the box shows, if it shows one.
+    Kept *keptShown();
+    // Lays the kept document out for the box's width, with the layout owner as its first box.
+    void layOut(Kept &kept);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    std::vector<Kept> m_kept; // most recently shown first
+    // The kept documents' owner: the box would delete a document it owned when swapping it out.
+    QObject m_keeper;
+    // A box that is never shown, the first to show every kept document. Qt lays out a document anew whenever
+    // the first box that showed it takes it again; to any other box no wider it is handed as it is laid out.
+    std::unique_ptr<QPlainTextEdit> m_layoutOwner;
 };
 
 } // namespace forms

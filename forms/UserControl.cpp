@@ -52,6 +52,11 @@ void UserControl::setHeight(int height)
     resizeTo(QSize(QWidget::width(), toPixels(height)));
 }
 
+void UserControl::setSize(int width, int height)
+{
+    resizeTo(QSize(toPixels(width), toPixels(height)));
+}
+
 void UserControl::resizeTo(QSize size)
 {
     const QSize oldSize = QWidget::size();

@@ -30,6 +30,8 @@ public:
     // handler can fix its own size without raising itself for ever.
     void setWidth(int width);
     void setHeight(int height);
+    // Both at once, as the host places the control at its stored extent when it loads: one resize.
+    void setSize(int width, int height);
 
     Surface &surface() const { return *m_surface; }
 

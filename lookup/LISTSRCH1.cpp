@@ -132,9 +132,13 @@ void NoteSearchKeyPress()
 
 int FindListMatch(QString s, forms::ListBox &list)
 {
+    const QStringView text(s);
     const int len = s.size();
     const int count = list.listCount();
-    const auto compare = [&](int k) { return forms::ListBox::compareText(s, QStringView(list.list(k)).left(len)); };
+    const auto compare = [&](int k) {
+        const QString item = list.list(k);
+        return forms::ListBox::compareText(text, QStringView(item).left(len));
+    };
     if (count == 0)
         return -1;
     const int start = list.listIndex() >= 0 ? list.listIndex() : 0;

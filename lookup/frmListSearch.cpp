@@ -99,8 +99,7 @@ frmListSearch::frmListSearch()
     BForm1->setObjectName(QLatin1String(Definition::BForm1.name));
     BForm1->readProperties(storedSettings(Definition::BForm1));
     BForm1->move(Definition::BForm1.geometry.left, Definition::BForm1.geometry.top);
-    BForm1->setWidth(Definition::BForm1.geometry.width);
-    BForm1->setHeight(Definition::BForm1.geometry.height);
+    BForm1->setSize(Definition::BForm1.geometry.width, Definition::BForm1.geometry.height);
     Text2 = place(new forms::MultiLineTextBox(this), Definition::Text2);
     Text1 = place(new forms::MultiLineTextBox(this), Definition::Text1);
     lstSearch = place(new forms::ListBox(this), Definition::lstSearch);

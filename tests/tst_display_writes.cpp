@@ -162,6 +162,49 @@ private slots:
             QCOMPARE(pixelsOf(*m_box), pixelsOf(*m_written));
     }
 
+    // A text the pane showed before comes back exactly as a first write of it shows it, whatever was done to the
+    // pane meanwhile.
+    void aTextShownAgainLooksAsWhenFirstWritten_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("edited, then another text") << "edit";
+        QTest::newRow("scrolled and the caret moved, then another text") << "scroll";
+        QTest::newRow("twenty other texts") << "many";
+        QTest::newRow("the font changed") << "font";
+    }
+
+    void aTextShownAgainLooksAsWhenFirstWritten()
+    {
+        QFETCH(QString, meanwhile);
+        const QString text = longText();
+        const QString other = QStringLiteral(" 标志传送指令 PUSHF \r\n\r\n 格式: PUSHF\r\n");
+        m_box->setText(text);
+        if (meanwhile == QLatin1String("edit")) {
+            m_box->setFocus();
+            QTest::keyClicks(m_box, QStringLiteral("ab"));
+            m_elsewhere->setFocus();
+        } else if (meanwhile == QLatin1String("scroll")) {
+            m_box->verticalScrollBar()->setValue(m_box->verticalScrollBar()->maximum());
+            QTextCursor cursor = m_box->textCursor();
+            cursor.setPosition(30);
+            m_box->setTextCursor(cursor);
+        } else if (meanwhile == QLatin1String("font")) {
+            m_box->setText(other);
+            m_box->setFont(forms::Runtime::font(QStringLiteral("MS Sans Serif"), 12));
+            m_written->setFont(m_box->font());
+        }
+        m_box->setText(other);
+        for (int i = 0; meanwhile == QLatin1String("many") && i < 20; ++i)
+            m_box->setText(other + QString::number(i));
+
+        writeWithoutSkip(m_written, text);
+        m_box->setText(text);
+
+        QCOMPARE(stateOf(*m_box), stateOf(*m_written));
+        QCOMPARE(pixelsOf(*m_box), pixelsOf(*m_written));
+    }
+
     void thePanesAreWrittenOncePerLetterAndNotWithinAnEntry()
     {
         frmListSearch &w = freshWindow();
