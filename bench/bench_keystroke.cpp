@@ -63,6 +63,24 @@ void Lookup_ListArrow(benchmark::State &state)
     BenchMain::expect(state, w.txtSearch->text() == QLatin1String("MOVS"), "the search box should end as MOVS");
 }
 
+// Down in the list, step after step through the whole list: each step shows an entry the panes have not shown
+// lately, whose text is laid out anew. The worst case; the others show entries shown a moment before.
+void Lookup_ListArrowToAnEntryNotShownLately(benchmark::State &state)
+{
+    frmListSearch &w = freshWindow();
+    w.lstSearch->setFocus(Qt::TabFocusReason);
+    int row = 0;
+    for (auto _ : state) {
+        if (row + 1 >= w.lstSearch->listCount())
+            row = 0;
+        LISTSRCH1::EnterListMode();
+        w.lstSearch->setListIndex(row);
+        BenchMain::timed(state, [&] { QTest::keyClick(w.lstSearch, Qt::Key_Down); });
+        ++row;
+    }
+    BenchMain::expect(state, w.lstSearch->listIndex() == row, "Down should have selected the next item");
+}
+
 } // namespace
 
 BENCHMARK(PlainLineEdit_Letter)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -81,5 +99,6 @@ BENCHMARK_CAPTURE(Lookup_SearchKey, LetterMatchingNothing, "MO", 'X', "MOX", "")
 // Backspace after "M": removes the completed tail and clears the list's selection.
 BENCHMARK_CAPTURE(Lookup_SearchKey, Backspace, "M", '\b', "M", "")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Lookup_ListArrow)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Lookup_ListArrowToAnEntryNotShownLately)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 KESTRAVA_BENCH_MAIN()

@@ -52,6 +52,7 @@ END {
     row("keystroke: letter matching nothing (X after MO)", us["Lookup_SearchKey/LetterMatchingNothing"], "µs", "plain QLineEdit", line, "5")
     row("keystroke: Backspace (after M)", us["Lookup_SearchKey/Backspace"], "µs", "plain QLineEdit", line, "5")
     row("keystroke: Down in the list (MOV to MOVS)", us["Lookup_ListArrow"], "µs", "plain QLineEdit", line, "5")
+    row("keystroke: Down to an entry not shown lately (worst case)", us["Lookup_ListArrowToAnEntryNotShownLately"], "µs", "plain QLineEdit", line, "")
     row("create and load the lookup window", us["Lookup_CreateAndLoad"], "µs", "empty window", us["EmptyWindow_Create"], "")
     row("About round trip, painted", us["About_RoundTrip"], "µs", "the same with empty windows", us["EmptyWindows_RoundTrip"], "")
     printf "\nMedians: start-up of %d alternating rounds; micro-benchmarks of %d interleaved repetitions.\n", runs, repetitions
