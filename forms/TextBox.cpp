@@ -231,6 +231,8 @@ void MultiLineTextBox::setText(const QString &text)
     setDocument(keptDocument(text));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+    // Its lines are laid out already, so nothing in the document asks for the repaint.
+    viewport()->update();
     if (QAccessible::isActive()) {
         // The box's own notice of a change comes from edits of its document, and there were none.
         QAccessibleTextUpdateEvent update(this, 0, before, toPlainText());

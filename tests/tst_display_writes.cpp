@@ -2,6 +2,7 @@
 #include "LookupFixture.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextCursor>
@@ -37,6 +38,15 @@ QImage pixelsOf(forms::MultiLineTextBox &box)
 {
     QCoreApplication::processEvents();
     return box.grab().toImage();
+}
+
+// What the screen shows of the box once the pending paints are done: a write must also have the box repainted.
+QImage shownOf(forms::MultiLineTextBox &box)
+{
+    QCoreApplication::processEvents();
+    QWidget *window = box.window();
+    const QPoint at = box.mapTo(window, QPoint(0, 0));
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), box.width(), box.height()).toImage();
 }
 
 } // namespace
@@ -178,7 +188,8 @@ private slots:
     {
         QFETCH(QString, meanwhile);
         const QString text = longText();
-        const QString other = QStringLiteral(" 标志传送指令 PUSHF \r\n\r\n 格式: PUSHF\r\n");
+        // As long as the text, so that the scroll bar stays as it is.
+        const QString other = QString(text).replace(QStringLiteral("行"), QStringLiteral("列"));
         m_box->setText(text);
         if (meanwhile == QLatin1String("edit")) {
             m_box->setFocus();
@@ -197,12 +208,19 @@ private slots:
         m_box->setText(other);
         for (int i = 0; meanwhile == QLatin1String("many") && i < 20; ++i)
             m_box->setText(other + QString::number(i));
+        if (meanwhile != QLatin1String("many")) {
+            writeWithoutSkip(m_written, other);
+            QCOMPARE(shownOf(*m_box).convertToFormat(QImage::Format_RGB32),
+                     pixelsOf(*m_written).convertToFormat(QImage::Format_RGB32));
+        }
 
         writeWithoutSkip(m_written, text);
         m_box->setText(text);
 
         QCOMPARE(stateOf(*m_box), stateOf(*m_written));
         QCOMPARE(pixelsOf(*m_box), pixelsOf(*m_written));
+        QCOMPARE(shownOf(*m_box).convertToFormat(QImage::Format_RGB32),
+                 pixelsOf(*m_written).convertToFormat(QImage::Format_RGB32));
     }
 
     void thePanesAreWrittenOncePerLetterAndNotWithinAnEntry()
