@@ -154,7 +154,7 @@ void ListBox::keyboardSearch(const QString &search)
     const int caret = currentRow();
     for (int step = 1; step <= count(); ++step) {
         const int row = (caret + step) % count();
-        if (compareText(QStringView(item(row)->text()).left(1), character) == 0) {
+        if (compareText(QStringView(list(row)).left(1), character) == 0) {
             setListIndex(row);
             return;
         }

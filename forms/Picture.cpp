@@ -4,7 +4,6 @@
 #include "forms/Runtime.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace forms {
 
@@ -41,7 +40,7 @@ PictureBox::PictureBox(const QString &resource, QWidget *parent)
     , m_picture(resource)
 {
     // The size is in the picture's header; the pixels wait until they are needed.
-    resize(QImageReader(resource, QFileInfo(resource).suffix().toLatin1()).size());
+    resize(Runtime::pictureSize(resource));
     hide();
 }
 

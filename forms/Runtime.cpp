@@ -132,11 +132,30 @@ QColor Runtime::color(quint32 value)
     return QColor(value & 0xFFu, (value >> 8) & 0xFFu, (value >> 16) & 0xFFu);
 }
 
+namespace {
+
+// Points the reader at the resource, for the format its name ends in and no other.
+void readByName(QImageReader &reader, const QString &resource)
+{
+    reader.setFileName(resource);
+    reader.setFormat(QFileInfo(resource).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+}
+
+} // namespace
+
 QPixmap Runtime::picture(const QString &resource)
 {
-    QImageReader reader(resource, QFileInfo(resource).suffix().toLatin1());
-    reader.setAutoDetectImageFormat(false);
+    QImageReader reader;
+    readByName(reader, resource);
     return QPixmap::fromImage(reader.read());
+}
+
+QSize Runtime::pictureSize(const QString &resource)
+{
+    QImageReader reader;
+    readByName(reader, resource);
+    return reader.size();
 }
 
 bool Runtime::openWebAddress(const QString &address)

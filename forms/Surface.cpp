@@ -180,39 +180,48 @@ QImage &Surface::pixelsOf(Tile &tile)
     return tile.pixels;
 }
 
-template <typename Draw> void Surface::drawOn(const QRect &area, Draw draw)
+template <typename Visit> void Surface::forTiles(const QRect &area, Visit visit) const
 {
-    const QRect surface(QPoint(0, 0), m_size);
-    const QRect touched = area & surface;
+    const QRect touched = area & QRect(QPoint(0, 0), m_size);
     if (touched.isEmpty())
         return;
     for (int row = touched.top() / TileSize; row <= touched.bottom() / TileSize; ++row) {
         for (int column = touched.left() / TileSize; column <= touched.right() / TileSize; ++column) {
             const int index = row * m_columns + column;
-            const QRect tile = tileRect(index);
-            QPainter painter(&pixelsOf(m_tiles[std::size_t(index)]));
-            painter.translate(-tile.topLeft());
-            painter.setClipRect(tile & surface);
-            draw(painter);
+            visit(std::size_t(index), tileRect(index));
         }
     }
+}
+
+template <typename Draw> void Surface::drawOn(const QRect &area, Draw draw)
+{
+    const QRect surface(QPoint(0, 0), m_size);
+    forTiles(area, [&](std::size_t index, const QRect &tileArea) {
+        QPainter painter(&pixelsOf(m_tiles[index]));
+        painter.translate(-tileArea.topLeft());
+        painter.setClipRect(tileArea & surface);
+        draw(painter);
+    });
 }
 
 QImage Surface::image() const
 {
     QImage whole(m_size, QImage::Format_RGB32);
     QPainter painter(&whole);
-    for (std::size_t index = 0; index < m_tiles.size(); ++index) {
-        const Tile &tile = m_tiles[index];
-        const QRect area = tileRect(int(index));
-        if (tile.pixels.isNull())
-            painter.fillRect(area, QColor::fromRgb(tile.colour));
-        else
-            painter.drawImage(area.topLeft(), tile.pixels);
-    }
+    forTiles(whole.rect(), [&](std::size_t index, const QRect &area) { showTile(painter, m_tiles[index], area, 1); });
     painter.end();
     whole.setDevicePixelRatio(m_ratio);
     return whole;
+}
+
+void Surface::showTile(QPainter &painter, const Tile &tile, const QRect &area, qreal ratio)
+{
+    // At the ratio of the painter's device: the tile's device pixels land on device pixels.
+    const QRectF at(QPointF(area.topLeft()) / ratio, QSizeF(area.size()) / ratio);
+    if (tile.pixels.isNull())
+        painter.fillRect(at, QColor::fromRgb(tile.colour));
+    else
+        painter.drawImage(at, tile.pixels);
 }
 
 bool Surface::eventFilter(QObject *watched, QEvent *event)
@@ -226,24 +235,12 @@ bool Surface::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Paint: {
         fitOwner();
         // Tile by tile, each at its place in device pixels.
-        const QRect exposed = static_cast<QPaintEvent *>(event)->region().boundingRect();
-        const QRect needed = QRectF(QPointF(exposed.topLeft()) * m_ratio, QSizeF(exposed.size()) * m_ratio)
-                                 .toAlignedRect()
-                                 .intersected(QRect(QPoint(0, 0), m_size));
+        const QRegion &exposed = static_cast<QPaintEvent *>(event)->region();
+        const QRectF bounds = exposed.boundingRect();
         QPainter painter(&m_owner);
-        painter.setClipRegion(static_cast<QPaintEvent *>(event)->region());
-        for (int row = needed.top() / TileSize; row <= needed.bottom() / TileSize && !needed.isEmpty(); ++row) {
-            for (int column = needed.left() / TileSize; column <= needed.right() / TileSize; ++column) {
-                const int index = row * m_columns + column;
-                const Tile &tile = m_tiles[std::size_t(index)];
-                const QRect area = tileRect(index);
-                const QRectF logical(QPointF(area.topLeft()) / m_ratio, QSizeF(area.size()) / m_ratio);
-                if (tile.pixels.isNull())
-                    painter.fillRect(logical, QColor::fromRgb(tile.colour));
-                else
-                    painter.drawImage(logical, tile.pixels);
-            }
-        }
+        painter.setClipRegion(exposed);
+        forTiles(QRectF(bounds.topLeft() * m_ratio, bounds.size() * m_ratio).toAlignedRect(),
+                 [&](std::size_t index, const QRect &area) { showTile(painter, m_tiles[index], area, m_ratio); });
         return true;
     }
     default:

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QPainter;
 class QPixmap;
 class QWidget;
 
@@ -74,9 +75,13 @@ private:
     QRect tileRect(int index) const;
     // Gives the tile pixels of its own, filled with its colour.
     QImage &pixelsOf(Tile &tile);
+    // Visits every tile that area (device pixels) touches: its index and its own area.
+    template <typename Visit> void forTiles(const QRect &area, Visit visit) const;
     // Draws on every tile that area (device pixels) touches; draw gets a painter set up in device pixels and
     // clipped to the surface.
     template <typename Draw> void drawOn(const QRect &area, Draw draw);
+    // Shows a tile at its place, on a painter working at the given device-pixel ratio.
+    static void showTile(QPainter &painter, const Tile &tile, const QRect &area, qreal ratio);
 
     QWidget &m_owner;
     QSize m_size;

@@ -71,6 +71,9 @@ public:
     // Writing puts the caret at the start and the view at the top, and drops the undo history.
     void setText(const QString &text);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     // A document holding a text the box showed lately, laid out for the box. Showing that text again swaps
     // the document back in with its lines as they are, instead of laying the text out anew.
@@ -89,10 +92,6 @@ private:
     // Lays the kept document out for the box's width, with the layout owner as its first box.
     void layOut(Kept &kept);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
     std::vector<Kept> m_kept; // most recently shown first
     // The kept documents' owner: the box would delete a document it owned when swapping it out.
     QObject m_keeper;
