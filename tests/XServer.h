@@ -1,6 +1,7 @@
 // A private X server (Xvfb, optionally with the openbox window manager) for tests that need real X input.
 #pragma once
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 
 // Starts Xvfb on the first free display from :90 on and points DISPLAY at it; stops what it started.
@@ -47,8 +49,9 @@ public:
             m_windowManager = new QProcess;
             m_windowManager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
             m_windowManager->waitForStarted();
-            // openbox takes the screen over asynchronously; give it the moment it needs.
-            QThread::msleep(500);
+            // openbox takes the screen over asynchronously.
+            for (int i = 0; i < 100 && m_windowManager->state() == QProcess::Running && !windowManagerRuns(); ++i)
+                QThread::msleep(50);
         }
     }
 
@@ -71,6 +74,22 @@ public:
 
     bool isRunning() const { return m_xvfb != nullptr; }
     QString display() const { return m_display; }
+
+    // What a program writes to its standard output, once it has ended.
+    static QString output(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished();
+        return QString::fromLatin1(process.readAllStandardOutput());
+    }
+
+    // Whether a window manager has taken the screen.
+    static bool windowManagerRuns()
+    {
+        return output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .contains(QLatin1String("window id"));
+    }
 
     // Runs xdotool against this server and waits for it.
     static bool xdotool(const QStringList &arguments)
@@ -103,17 +122,24 @@ private:
     QString m_display;
 };
 
+// Runs a QtTest class under its own X server, with a screen of the given size.
+template <typename TestClass>
+int runX11Test(int argc, char *argv[], bool windowManager, const QString &screen = QStringLiteral("1024x768x24"))
+{
+    XServer server(windowManager, screen);
+    if (!server.isRunning()) {
+        fprintf(stderr, "Xvfb could not be started: install the xvfb package\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    TestClass test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 // A main() for a QtTest class that needs its own X server.
 #define KESTRAVA_X11_TEST_MAIN(TestClass, windowManager)                                                      \
     int main(int argc, char *argv[])                                                                         \
     {                                                                                                        \
-        XServer server(windowManager);                                                                       \
-        if (!server.isRunning()) {                                                                           \
-            fprintf(stderr, "Xvfb could not be started: install the xvfb package\n");                        \
-            return 1;                                                                                        \
-        }                                                                                                    \
-        qputenv("QT_QPA_PLATFORM", "xcb");                                                                   \
-        QApplication app(argc, argv);                                                                        \
-        TestClass test;                                                                                      \
-        return QTest::qExec(&test, argc, argv);                                                              \
+        return runX11Test<TestClass>(argc, argv, windowManager);                                             \
     }

@@ -18,24 +18,6 @@
 using namespace DesktopFixture;
 using namespace LookupFixture;
 
-namespace {
-
-QString output(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished();
-    return QString::fromLatin1(process.readAllStandardOutput());
-}
-
-bool windowManagerRuns()
-{
-    return output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-        .contains(QLatin1String("window id"));
-}
-
-} // namespace
-
 // Stands in for the web browser.
 class Browser : public QObject
 {
@@ -68,7 +50,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(windowManagerRuns(), "openbox is not running");
+        QVERIFY2(XServer::windowManagerRuns(), "openbox is not running");
         forms::Runtime::start(*qApp);
     }
 
@@ -183,7 +165,7 @@ int main(int argc, char *argv[])
                   {QStringLiteral("--sm-disable"), QStringLiteral("--config-file"),
                    qEnvironmentVariable("KESTRAVA_TESTS_DIR") + QStringLiteral("/openbox-keyboard.xml")});
     openbox.waitForStarted();
-    for (int i = 0; i < 100 && openbox.state() == QProcess::Running && !windowManagerRuns(); ++i)
+    for (int i = 0; i < 100 && openbox.state() == QProcess::Running && !XServer::windowManagerRuns(); ++i)
         openbox.waitForFinished(50);
     qputenv("QT_QPA_PLATFORM", "xcb");
     int status = 1;

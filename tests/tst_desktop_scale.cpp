@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QScreen>
 
-#include <cstdio>
 
 using namespace DesktopFixture;
 using namespace LookupFixture;
@@ -197,15 +196,7 @@ private slots:
 int main(int argc, char *argv[])
 {
     // Room for the lookup window at ratio 2.
-    XServer server(false, QStringLiteral("2048x1536x24"));
-    if (!server.isRunning()) {
-        std::fprintf(stderr, "Xvfb could not be started: install the xvfb package\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    DesktopScaleTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runX11Test<DesktopScaleTest>(argc, argv, false, QStringLiteral("2048x1536x24"));
 }
 
 #include "tst_desktop_scale.moc"

@@ -35,26 +35,13 @@ bool xdotool(const QStringList &arguments)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished();
-    return QString::fromLatin1(process.readAllStandardOutput());
-}
-
-bool windowManagerRuns()
-{
-    return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-        .contains(QLatin1String("window id"));
-}
-
 #ifndef KESTRAVA_WITHOUT_WINDOW_MANAGER
 // The window manager's state of a client window, from WM_STATE: "Normal", "Iconic", or empty.
 QString wmState(WId window)
 {
     const QString properties =
-        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
+        XServer::output(QStringLiteral("xprop"),
+                        {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
     return QRegularExpression(QStringLiteral("window state: (\\w+)")).match(properties).captured(1);
 }
 #endif
@@ -63,7 +50,8 @@ QString wmState(WId window)
 QRect screenGeometry(const QString &window)
 {
     const QString shell =
-        run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        XServer::output(QStringLiteral("xdotool"),
+                        {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
     const auto value = [&shell](const char *name) {
         const QRegularExpression pattern(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name)));
         return pattern.match(shell).captured(1).toInt();
@@ -136,10 +124,10 @@ private slots:
         m_skin = skin();
         if (WithWindowManager) {
             const QString supported =
-                run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
+                XServer::output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
             QVERIFY2(supported.contains(QLatin1String("_NET_WM_MOVERESIZE")), "the window manager has no system move");
         } else {
-            QVERIFY(!windowManagerRuns());
+            QVERIFY(!XServer::windowManagerRuns());
         }
     }
 
@@ -236,13 +224,11 @@ private slots:
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(binary, {});
         QVERIFY(program.waitForStarted());
+        const QStringList search = {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                    QString::number(program.processId())};
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                       QStringLiteral("--pid"), QString::number(program.processId())})
-                           .section(u'\n', 0, 0))
-                 .isEmpty(),
-            10000);
+            !(window = XServer::output(QStringLiteral("xdotool"), search).section(u'\n', 0, 0)).isEmpty(), 10000);
         QTest::qWait(300);
         const QRect geometry = screenGeometry(window);
         QCOMPARE(geometry.size(), QSize(874, 548));
@@ -262,9 +248,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Xvfb could not be started: install the xvfb package\n");
         return 1;
     }
-    for (int i = 0; WithWindowManager && !windowManagerRuns() && i < 100; ++i)
-        QThread::msleep(50);
-    if (WithWindowManager && !windowManagerRuns()) {
+    if (WithWindowManager && !XServer::windowManagerRuns()) {
         std::fprintf(stderr, "openbox did not take the screen: install the openbox package\n");
         return 1;
     }
