@@ -87,8 +87,8 @@ QString installedFace(const QString &face)
     if (found != installed.constEnd())
         return *found;
     // The faces are names of real families, never aliases: the installed families are all there is to ask,
-    // without having fontconfig resolve each name as an alias first.
-    const QStringList families = QFontDatabase::families();
+    // without having fontconfig resolve each name as an alias first. The program adds no fonts of its own.
+    static const QStringList families = QFontDatabase::families();
     const auto isInstalled = [&](const QString &family) { return families.contains(family, Qt::CaseInsensitive); };
     QString family = face;
     if (!isInstalled(face)) {
