@@ -10,9 +10,8 @@
 
 namespace {
 
-const char *const NoDisplay =
-    "kestrava needs a graphical display: run it on a desktop, or under a virtual one with "
-    "\"xvfb-run -a kestrava\".\n";
+const char *const NoDisplay = "kestrava needs a graphical display: run it on a desktop, or under a virtual one with "
+                              "\"xvfb-run -a kestrava\".\n";
 
 bool displayExpected()
 {

@@ -3,8 +3,7 @@
 
 #include <QPainter>
 
-FlatButton::FlatButton(const QString &caption, const QColor &backColor, QWidget *parent)
-    : QPushButton(caption, parent)
+FlatButton::FlatButton(const QString &caption, const QColor &backColor, QWidget *parent) : QPushButton(caption, parent)
 {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Button, backColor);

@@ -14,7 +14,7 @@ struct Control
     int top;
     int width;
     int height;
-    quint32 backColor;  // &H00BBGGRR&
+    quint32 backColor; // &H00BBGGRR&
     quint32 foreColor;
 };
 
@@ -31,7 +31,7 @@ struct Font
 {
     const char *face;
     double points;
-    int lineHeight;  // twips
+    int lineHeight; // twips
 };
 
 // Neither label stores a font, so both take the system's default UI font. On the Simplified-Chinese system

@@ -1,7 +1,4 @@
 // The About round trip: the About button, the About window painted, a click on it, the lookup window back.
-#include "BenchMain.h"
-#include "LookupFixture.h"
-
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "about/guanyuDefinition.h"
@@ -9,6 +6,9 @@
 #include "lookup/frmListSearchDefinition.h"
 
 #include <QWidget>
+
+#include "BenchMain.h"
+#include "LookupFixture.h"
 
 using namespace LookupFixture;
 

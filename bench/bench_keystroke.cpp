@@ -1,8 +1,8 @@
 // One keystroke in the search box through the whole chain, against one keystroke into a plain line edit.
+#include <QLineEdit>
+
 #include "BenchMain.h"
 #include "LookupFixture.h"
-
-#include <QLineEdit>
 
 using namespace LookupFixture;
 
@@ -43,9 +43,9 @@ void Lookup_SearchKey(benchmark::State &state, const char *before, char key, con
         searchBoxAfter(QLatin1String(before));
         BenchMain::timed(state, [&] { type(w.txtSearch, keys); });
     }
-    BenchMain::expect(state,
-                      w.txtSearch->text() == QLatin1String(text) && w.txtSearch->selectedText() == QLatin1String(selected),
-                      "the search box did not end as expected");
+    BenchMain::expect(
+        state, w.txtSearch->text() == QLatin1String(text) && w.txtSearch->selectedText() == QLatin1String(selected),
+        "the search box did not end as expected");
 }
 
 // Down in the list on MOV: selects MOVS, which is copied into the search box and shown in the panes.

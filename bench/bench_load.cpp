@@ -1,8 +1,8 @@
 // Creating and loading the lookup window (centring, the 116 items, the table) against an empty window.
+#include <QWidget>
+
 #include "BenchMain.h"
 #include "LookupFixture.h"
-
-#include <QWidget>
 
 namespace {
 

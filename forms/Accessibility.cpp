@@ -20,15 +20,9 @@ constexpr const char *ImageButtonProperty = "forms_imageButton";
 class ImageButtonAccessible : public QAccessibleWidget
 {
 public:
-    explicit ImageButtonAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::Button)
-    {
-    }
+    explicit ImageButtonAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Button) {}
 
-    QStringList actionNames() const override
-    {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
 
     void doAction(const QString &actionName) override
     {
@@ -41,8 +35,7 @@ public:
         const QPointF global = button->mapToGlobal(middle);
         QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(button, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(button, &release);
     }
 };

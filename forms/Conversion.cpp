@@ -53,7 +53,7 @@ qint32 toLong(const QString &text)
     QString digits;
     while (i < n && isDigit(s[i]))
         digits += s[i++];
-    qint64 point = digits.size();  // digits in front of the decimal point
+    qint64 point = digits.size(); // digits in front of the decimal point
     if (i < n && s[i] == u'.') {
         ++i;
         while (i < n && isDigit(s[i]))

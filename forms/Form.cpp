@@ -12,10 +12,7 @@ namespace {
 int g_loadedForms = 0;
 }
 
-Form::Form(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
-{
-}
+Form::Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {}
 
 Form::~Form()
 {

@@ -11,8 +11,7 @@
 
 namespace forms {
 
-ListBox::ListBox(QWidget *parent)
-    : QListWidget(parent)
+ListBox::ListBox(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
@@ -96,10 +95,10 @@ void ListBox::keyPressEvent(QKeyEvent *event)
     QListWidget::keyPressEvent(event);
     // Qt ignores a move that stays on the caret item; the runtime's list selects that item if none is selected,
     // as after the program cleared the selection.
-    static constexpr int moveKeys[] = {Qt::Key_Up,   Qt::Key_Down,   Qt::Key_Left,    Qt::Key_Right,
-                                       Qt::Key_Home, Qt::Key_End,    Qt::Key_PageUp, Qt::Key_PageDown};
-    if (m_listIndex == -1 && before.isValid() && currentIndex() == before
-        && std::find(std::begin(moveKeys), std::end(moveKeys), event->key()) != std::end(moveKeys))
+    static constexpr int moveKeys[] = {Qt::Key_Up,   Qt::Key_Down, Qt::Key_Left,   Qt::Key_Right,
+                                       Qt::Key_Home, Qt::Key_End,  Qt::Key_PageUp, Qt::Key_PageDown};
+    if (m_listIndex == -1 && before.isValid() && currentIndex() == before &&
+        std::find(std::begin(moveKeys), std::end(moveKeys), event->key()) != std::end(moveKeys))
         setListIndex(before.row());
 }
 

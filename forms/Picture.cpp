@@ -17,10 +17,7 @@ QString densityResource(const QString &resource, qreal density)
     return QStringLiteral("%1@%2x.%3").arg(base, QString::number(density), suffix);
 }
 
-Picture::Picture(const QString &resource)
-    : m_resource(resource)
-{
-}
+Picture::Picture(const QString &resource) : m_resource(resource) {}
 
 const QPixmap &Picture::forRatio(qreal ratio) const
 {
@@ -35,9 +32,7 @@ const QPixmap &Picture::forRatio(qreal ratio) const
     return picture;
 }
 
-PictureBox::PictureBox(const QString &resource, QWidget *parent)
-    : QLabel(parent)
-    , m_picture(resource)
+PictureBox::PictureBox(const QString &resource, QWidget *parent) : QLabel(parent), m_picture(resource)
 {
     // The size is in the picture's header; the pixels wait until they are needed.
     resize(Runtime::pictureSize(resource));

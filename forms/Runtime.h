@@ -88,8 +88,7 @@ private:
 };
 
 // Runs one step of a routine that goes on after a failing step; the failure is dropped.
-template <typename Step>
-void resumeNext(Step &&step)
+template <typename Step> void resumeNext(Step &&step)
 {
     try {
         step();

@@ -12,9 +12,7 @@
 
 namespace forms {
 
-Surface::Surface(QWidget &owner)
-    : QObject(&owner)
-    , m_owner(owner)
+Surface::Surface(QWidget &owner) : QObject(&owner), m_owner(owner)
 {
     setObjectName(QStringLiteral("Surface"));
     // The surface covers the whole owner, so Qt need not paint a background under it.

@@ -15,10 +15,7 @@ class PendingMove : public QObject
 {
 public:
     PendingMove(QWidget &window, QPoint pressedAt)
-        : QObject(&window)
-        , m_window(window)
-        , m_pressedAt(pressedAt)
-        , m_windowAt(window.pos())
+        : QObject(&window), m_window(window), m_pressedAt(pressedAt), m_windowAt(window.pos())
     {
         setObjectName(QStringLiteral("PendingMove"));
         window.windowHandle()->installEventFilter(this);

@@ -11,10 +11,10 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPlainTextDocumentLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QPlainTextDocumentLayout>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -39,10 +39,9 @@ int applicationActivations()
 
 } // namespace
 
-TextBox::TextBox(QWidget *parent)
-    : QLineEdit(parent)
+TextBox::TextBox(QWidget *parent) : QLineEdit(parent)
 {
-    applicationActivations();  // starts counting
+    applicationActivations(); // starts counting
     setMaxLength(MaxLength);
     // textChanged is emitted synchronously inside setText() and inside the edit that caused it.
     connect(this, &QLineEdit::textChanged, this, &TextBox::Change);
@@ -140,8 +139,8 @@ void TextBox::focusInEvent(QFocusEvent *event)
     QLineEdit::focusInEvent(event);
     // The runtime raises GotFocus for focus moves within the program only: not when the box gets the focus back
     // because the user returns from another program or restores the minimized window.
-    if (event->reason() == Qt::ActiveWindowFocusReason && m_activationsAtFocusOut >= 0
-        && applicationActivations() != m_activationsAtFocusOut)
+    if (event->reason() == Qt::ActiveWindowFocusReason && m_activationsAtFocusOut >= 0 &&
+        applicationActivations() != m_activationsAtFocusOut)
         return;
     emit GotFocus();
 }
@@ -174,8 +173,7 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
     QLineEdit::inputMethodEvent(event);
 }
 
-MultiLineTextBox::MultiLineTextBox(QWidget *parent)
-    : QPlainTextEdit(parent)
+MultiLineTextBox::MultiLineTextBox(QWidget *parent) : QPlainTextEdit(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -214,12 +212,12 @@ void MultiLineTextBox::setText(const QString &text)
     // the focus, the write would change nothing: the lookup writes each pane twice per typed letter, and once
     // more for every letter that keeps the entry.
     Kept *shown = keptShown();
-    const bool showsText = shown ? shown->text == text && document()->revision() == shown->revision
-                                 : toPlainText() == plainText(text);
+    const bool showsText =
+        shown ? shown->text == text && document()->revision() == shown->revision : toPlainText() == plainText(text);
     const QTextCursor cursor = textCursor();
-    if (showsText && !hasFocus() && cursor.position() == 0 && !cursor.hasSelection()
-        && verticalScrollBar()->value() == 0 && horizontalScrollBar()->value() == 0
-        && !document()->isUndoAvailable() && !document()->isRedoAvailable())
+    if (showsText && !hasFocus() && cursor.position() == 0 && !cursor.hasSelection() &&
+        verticalScrollBar()->value() == 0 && horizontalScrollBar()->value() == 0 && !document()->isUndoAvailable() &&
+        !document()->isRedoAvailable())
         return;
     if (shown && shown->text == text) {
         // The box shows this text's document, but the user has been in it: the text is written anew.
@@ -274,7 +272,8 @@ QTextDocument *MultiLineTextBox::keptDocument(const QString &text)
 
 MultiLineTextBox::Kept *MultiLineTextBox::keptShown()
 {
-    const auto shown = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept &k) { return k.document == document(); });
+    const auto shown =
+        std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept &k) { return k.document == document(); });
     return shown == m_kept.end() ? nullptr : &*shown;
 }
 

@@ -11,11 +11,7 @@
 
 namespace forms {
 
-UserControl::UserControl(QWidget *parent)
-    : QWidget(parent)
-    , m_surface(new Surface(*this))
-{
-}
+UserControl::UserControl(QWidget *parent) : QWidget(parent), m_surface(new Surface(*this)) {}
 
 int UserControl::left() const
 {

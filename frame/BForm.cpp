@@ -43,15 +43,11 @@ QLabel *imageButton(QWidget *parent, const Definition::ImageButton &button)
 } // namespace
 
 BForm::BForm(QWidget *parent)
-    : UserControl(parent)
-    , m_caption(QLatin1String(Definition::CaptionDefault))
-    , PP(pictureHolder(this, Definition::PP))
-    , Pi4(pictureHolder(this, Definition::Pi4))
-    , Pi3(pictureHolder(this, Definition::Pi3))
-    , pi2(pictureHolder(this, Definition::pi2))
-    , pi1(pictureHolder(this, Definition::pi1))
-    , Pclose(imageButton(this, Definition::Pclose))
-    , Pmin(imageButton(this, Definition::Pmin))
+    : UserControl(parent), m_caption(QLatin1String(Definition::CaptionDefault)),
+      PP(pictureHolder(this, Definition::PP)), Pi4(pictureHolder(this, Definition::Pi4)),
+      Pi3(pictureHolder(this, Definition::Pi3)), pi2(pictureHolder(this, Definition::pi2)),
+      pi1(pictureHolder(this, Definition::pi1)), Pclose(imageButton(this, Definition::Pclose)),
+      Pmin(imageButton(this, Definition::Pmin))
 {
     setObjectName(QLatin1String(Definition::Name));
     setFocusPolicy(Qt::NoFocus);
@@ -102,8 +98,8 @@ void BForm::setBackColorValue(qint32 value)
 
 void BForm::UserControl_ReadProperties(const forms::PropertyBag &PropBag)
 {
-    setBackColorValue(forms::toLong(PropBag.readProperty(QLatin1String(Definition::BackColorKey),
-                                                         QLatin1String(Definition::BackColorDefault))));
+    setBackColorValue(forms::toLong(
+        PropBag.readProperty(QLatin1String(Definition::BackColorKey), QLatin1String(Definition::BackColorDefault))));
     m_caption = PropBag.readProperty(QLatin1String(Definition::CaptionKey), QLatin1String(Definition::CaptionDefault))
                     .toString();
     PaintTitleBar(caption());

@@ -8,7 +8,7 @@ class QLabel;
 namespace forms {
 class Form;
 class PictureBox;
-}
+} // namespace forms
 
 // It draws nothing of its own making: the bar is copied from the skin in PP and the caption printed on it. It
 // closes, minimizes and moves nothing itself; the host does that in its handlers of the four events.

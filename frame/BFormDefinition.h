@@ -11,7 +11,7 @@ inline constexpr const char *Name = "BForm";
 
 // The stored settings of an instance, kept with the host window's definition. The defaults are texts, also
 // that of the numeric back colour.
-inline constexpr const char *BackColorKey = "BackColor";  // a 32-bit integer
+inline constexpr const char *BackColorKey = "BackColor";    // a 32-bit integer
 inline constexpr const char *BackColorDefault = "14346732"; // RGB 236, 233, 218
 inline constexpr const char *CaptionKey = "Caption";        // a text
 inline constexpr const char *CaptionDefault = "NewForm";

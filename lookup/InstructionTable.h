@@ -28,8 +28,14 @@ extern const std::array<Key, KeyCount> Keys;
 // The entry whose key equals the text exactly (case-sensitive, nothing trimmed), or 0 for none.
 int entryFor(QStringView text);
 
-inline int formatField(int entry) { return 2 * entry + 1; }
-inline int explanationField(int entry) { return 2 * entry + 2; }
+inline int formatField(int entry)
+{
+    return 2 * entry + 1;
+}
+inline int explanationField(int entry)
+{
+    return 2 * entry + 2;
+}
 
 // Reads description fields from the definition's text: "@@ TextN" lines open a field, every line up to the
 // next such line belongs to it, and each line ends with CR LF in the field. Index n holds field n; fields the

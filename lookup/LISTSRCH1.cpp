@@ -125,8 +125,8 @@ void NoteSearchKeyPress()
     if (CompletionAllowed == True) {
         // A key pressed on a full box would make the position 32,768, past what the 16-bit field holds:
         // it stays at 32,767, where the completion would clamp it anyway.
-        CaretPos = static_cast<qint16>(qMin(length16(frmListSearch::instance().txtSearch->text()) + 1,
-                                            forms::TextBox::MaxLength));
+        CaretPos = static_cast<qint16>(
+            qMin(length16(frmListSearch::instance().txtSearch->text()) + 1, forms::TextBox::MaxLength));
     }
 }
 

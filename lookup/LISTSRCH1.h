@@ -8,7 +8,7 @@ class QString;
 namespace forms {
 class ListBox;
 class TextBox;
-}
+} // namespace forms
 
 namespace LISTSRCH1 {
 
@@ -16,10 +16,10 @@ inline constexpr qint16 False = 0;
 inline constexpr qint16 True = -1;
 
 // The type-ahead state, one set for the whole program, all 0 at start.
-extern qint16 SearchMode;         // 0 not yet used, 1 typing, 2 list
-extern qint16 CaretPos;           // characters in front of the completed tail
-extern qint16 InCompletion;       // re-entry guard of CompleteSearchText
-extern qint16 CompletionAllowed;  // False after Backspace, Delete or Clear
+extern qint16 SearchMode;        // 0 not yet used, 1 typing, 2 list
+extern qint16 CaretPos;          // characters in front of the completed tail
+extern qint16 InCompletion;      // re-entry guard of CompleteSearchText
+extern qint16 CompletionAllowed; // False after Backspace, Delete or Clear
 
 inline constexpr qint16 TypingMode = 1;
 inline constexpr qint16 ListMode = 2;

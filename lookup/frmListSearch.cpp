@@ -27,8 +27,7 @@ frmListSearch *g_instance = nullptr;
 
 namespace Definition = frmListSearchDefinition;
 
-template <typename Widget>
-Widget *place(Widget *widget, const Definition::Control &control)
+template <typename Widget> Widget *place(Widget *widget, const Definition::Control &control)
 {
     widget->setObjectName(QLatin1String(control.name));
     const Definition::Geometry &g = control.geometry;
@@ -47,8 +46,8 @@ forms::PropertyBag storedSettings(const Definition::UserControl &control)
 {
     forms::PropertyBag settings;
     for (const Definition::StoredSetting &setting : control.settings) {
-        settings.writeProperty(QLatin1String(setting.key), setting.text ? QVariant(QString::fromUtf8(setting.text))
-                                                                        : QVariant(setting.number));
+        settings.writeProperty(QLatin1String(setting.key),
+                               setting.text ? QVariant(QString::fromUtf8(setting.text)) : QVariant(setting.number));
     }
     return settings;
 }
@@ -105,9 +104,9 @@ frmListSearch::frmListSearch()
     lstSearch = place(new forms::ListBox(this), Definition::lstSearch);
     txtSearch = place(new forms::TextBox(this), Definition::txtSearch);
     Label1 = place(new QLabel(QString::fromUtf8(Definition::Label1Caption), this), Definition::Label1);
-    gy = place(new FlatButton(QString::fromUtf8(Definition::gyCaption), forms::Runtime::color(Definition::gy.backColor),
-                              this),
-               Definition::gy);
+    gy = place(
+        new FlatButton(QString::fromUtf8(Definition::gyCaption), forms::Runtime::color(Definition::gy.backColor), this),
+        Definition::gy);
 
     connect(BForm1, &BForm::MouseDown, this, &frmListSearch::BForm1_MouseDown);
     connect(BForm1, &BForm::MinClick, this, &frmListSearch::BForm1_MinClick);

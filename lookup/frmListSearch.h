@@ -15,7 +15,7 @@ namespace forms {
 class ListBox;
 class MultiLineTextBox;
 class TextBox;
-}
+} // namespace forms
 
 class frmListSearch : public forms::Form
 {

@@ -42,9 +42,9 @@ struct Control
     const char *name;
     Geometry geometry;
     int tabIndex;
-    quint32 backColor;  // &H00BBGGRR&, or a system colour &H800000nn&
+    quint32 backColor; // &H00BBGGRR&, or a system colour &H800000nn&
     quint32 foreColor;
-    Font font;          // face nullptr: the window's font
+    Font font; // face nullptr: the window's font
 };
 
 inline constexpr const char *Name = "frmListSearch";
@@ -67,11 +67,13 @@ inline constexpr UserControl BForm1{
 
 inline constexpr const char *Label1Caption = "Velmora";
 
+// clang-format off
 inline constexpr Control Label1{"Label1", {240, 600, 1440, 300}, 173, SystemWindow, Black, {"MS Sans Serif", 12}};
 inline constexpr Control txtSearch{"txtSearch", {1920, 600, 3840, 300}, 172, White, SystemWindowText, {nullptr, 0}};
 inline constexpr Control lstSearch{"lstSearch", {240, 1080, 1500, 6855}, 171, White, SystemWindowText, {"MS Sans Serif", 8.25}};
 inline constexpr Control Text2{"Text2", {1920, 1080, 10935, 1695}, 169, White, SystemWindowText, {"宋体", 9}};
 inline constexpr Control Text1{"Text1", {1920, 2880, 10935, 5055}, 170, White, SystemWindowText, {"宋体", 9}};
+// clang-format on
 
 // The About button. Its 宋体 is stored with the GB2312 character set; the substituted face covers it.
 inline constexpr const char *gyCaption = "关 于";

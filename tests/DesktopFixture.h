@@ -18,7 +18,8 @@ inline QImage onScreen(QWidget &window)
     QCoreApplication::processEvents();
     QTest::qWait(300);
     const QRect frame = window.geometry();
-    return window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+    return window.screen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }

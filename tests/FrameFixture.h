@@ -16,8 +16,7 @@ namespace FrameFixture {
 class Host : public forms::Form
 {
 public:
-    explicit Host(QSize pixels, const forms::PropertyBag &settings = {})
-        : bar(new BForm(this))
+    explicit Host(QSize pixels, const forms::PropertyBag &settings = {}) : bar(new BForm(this))
     {
         setObjectName(QStringLiteral("Host"));
         QPalette palette = this->palette();

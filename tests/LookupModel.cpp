@@ -61,8 +61,7 @@ int nextPosition(const QString &text, int position)
 
 } // namespace
 
-LookupModel::LookupModel(const QStringList &tabChain)
-    : m_tabChain(tabChain)
+LookupModel::LookupModel(const QStringList &tabChain) : m_tabChain(tabChain)
 {
     for (const InstructionTable::Key &key : InstructionTable::Keys) {
         items << QString::fromLatin1(key.mnemonic);
@@ -114,7 +113,7 @@ void LookupModel::moveFocus(const QString &control)
     // The search box keeps its selection when the focus leaves it.
     focus = control;
     if (focus == QLatin1String("txtSearch"))
-        SelectSearchText();  // txtSearch_GotFocus
+        SelectSearchText(); // txtSearch_GotFocus
 }
 
 bool LookupModel::removeSelection()
@@ -161,7 +160,7 @@ void LookupModel::backspace()
     if (!searchBoxHasFocus())
         return;
     NoteSearchKeyDown(KeyBack);
-    NoteSearchKeyPress();  // Backspace delivers character 8
+    NoteSearchKeyPress(); // Backspace delivers character 8
     if (removeSelection()) {
         edited(true);
     } else if (cursor > 0) {
@@ -176,7 +175,7 @@ void LookupModel::deleteKey()
 {
     if (!searchBoxHasFocus())
         return;
-    NoteSearchKeyDown(KeyDelete);  // no character
+    NoteSearchKeyDown(KeyDelete); // no character
     if (plantedFault)
         setListIndex(-1);
     if (removeSelection()) {
@@ -203,11 +202,19 @@ void LookupModel::moveCaret(Move move, bool shift)
     NoteSearchKeyDown(KeyOther);
     int to = cursor;
     switch (move) {
-    case Move::Home: to = 0; break;
-    case Move::End: to = int(text.size()); break;
+    case Move::Home:
+        to = 0;
+        break;
+    case Move::End:
+        to = int(text.size());
+        break;
     // The arrows move from the caret, also when they drop a selection, as the runtime's edit box does.
-    case Move::Left: to = previousPosition(text, cursor); break;
-    case Move::Right: to = nextPosition(text, cursor); break;
+    case Move::Left:
+        to = previousPosition(text, cursor);
+        break;
+    case Move::Right:
+        to = nextPosition(text, cursor);
+        break;
     }
     cursor = to;
     if (!shift)
@@ -218,9 +225,9 @@ void LookupModel::paste(const QString &clipboard)
 {
     if (!searchBoxHasFocus())
         return;
-    NoteSearchKeyDown(KeyOther);  // Ctrl
-    NoteSearchKeyDown(KeyOther);  // V
-    NoteSearchKeyPress();         // character 22
+    NoteSearchKeyDown(KeyOther); // Ctrl
+    NoteSearchKeyDown(KeyOther); // V
+    NoteSearchKeyPress();        // character 22
     // A single-line box takes the clipboard's text up to its first line break or NUL.
     const QString pasted = clipboard.left(clipboard.indexOf(QRegularExpression(QStringLiteral("[\r\n\\x{0}]"))));
     if (pasted.isEmpty() && cursor == anchor)
@@ -236,11 +243,11 @@ void LookupModel::cut(bool shiftDelete)
         return;
     if (shiftDelete) {
         NoteSearchKeyDown(KeyShift);
-        NoteSearchKeyDown(KeyDelete);  // no character
+        NoteSearchKeyDown(KeyDelete); // no character
     } else {
-        NoteSearchKeyDown(KeyOther);  // Ctrl
-        NoteSearchKeyDown(KeyOther);  // X
-        NoteSearchKeyPress();         // character 24
+        NoteSearchKeyDown(KeyOther); // Ctrl
+        NoteSearchKeyDown(KeyOther); // X
+        NoteSearchKeyPress();        // character 24
     }
     edited(removeSelection());
 }
@@ -249,9 +256,9 @@ void LookupModel::copy()
 {
     if (!searchBoxHasFocus())
         return;
-    NoteSearchKeyDown(KeyOther);  // Ctrl
-    NoteSearchKeyDown(KeyOther);  // C
-    NoteSearchKeyPress();         // character 3
+    NoteSearchKeyDown(KeyOther); // Ctrl
+    NoteSearchKeyDown(KeyOther); // C
+    NoteSearchKeyPress();        // character 3
 }
 
 void LookupModel::keyWithCharacterOnly()
@@ -282,8 +289,8 @@ void LookupModel::commitInputMethod(const QString &commit)
 {
     if (!searchBoxHasFocus() || commit.isEmpty())
         return;
-    NoteSearchKeyDown(KeyOther);  // the input method's key
-    NoteSearchKeyPress();         // its first character
+    NoteSearchKeyDown(KeyOther); // the input method's key
+    NoteSearchKeyPress();        // its first character
     const bool removed = removeSelection();
     const bool inserted = insert(commit);
     edited(removed || inserted);
@@ -314,7 +321,7 @@ void LookupModel::listKey(ListKey key)
 {
     if (!listHasFocus())
         return;
-    EnterListMode();  // lstSearch_KeyDown, before the list acts
+    EnterListMode(); // lstSearch_KeyDown, before the list acts
     const int last = int(items.size()) - 1;
     int to = 0;
     if (listCaret < 0) {
@@ -323,11 +330,19 @@ void LookupModel::listKey(ListKey key)
         switch (key) {
         // One column: Left and Right move as Up and Down do.
         case ListKey::Up:
-        case ListKey::Left: to = qMax(0, listCaret - 1); break;
+        case ListKey::Left:
+            to = qMax(0, listCaret - 1);
+            break;
         case ListKey::Down:
-        case ListKey::Right: to = qMin(last, listCaret + 1); break;
-        case ListKey::Home: to = 0; break;
-        case ListKey::End: to = last; break;
+        case ListKey::Right:
+            to = qMin(last, listCaret + 1);
+            break;
+        case ListKey::Home:
+            to = 0;
+            break;
+        case ListKey::End:
+            to = last;
+            break;
         }
     }
     setListIndex(to);
@@ -354,11 +369,11 @@ void LookupModel::listClick(int row, Button button)
     if (!usable())
         return;
     moveFocus(QStringLiteral("lstSearch"));
-    EnterListMode();  // lstSearch_MouseDown, whatever the button
+    EnterListMode(); // lstSearch_MouseDown, whatever the button
     if (button != Button::Left || row < 0)
         return;
     if (row == listIndex)
-        lstSearch_Click();  // a click on the selected item is a click all the same
+        lstSearch_Click(); // a click on the selected item is a click all the same
     else
         setListIndex(row);
 }

@@ -65,7 +65,7 @@ public:
     void paste(const QString &clipboard);
     void cut(bool shiftDelete);
     void copy();
-    void keyWithCharacterOnly();  // Escape, Enter: a key and its character, no edit
+    void keyWithCharacterOnly(); // Escape, Enter: a key and its character, no edit
     void commitInputMethod(const QString &commit);
     // An input method that shows its composition in the box first: the composition replaces the selection at
     // once, raising Change without a key, and the commit follows.
@@ -88,7 +88,7 @@ public:
 
     // The About round trip.
     void openAbout();
-    void pressAboutButtonKey();  // Space on the About button
+    void pressAboutButtonKey(); // Space on the About button
     void closeAbout();
     void clickLink();
 

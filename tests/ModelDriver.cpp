@@ -1,9 +1,8 @@
 // The random driver: user actions sent as real events to the lookup window and to the model, compared after each.
 #include "ModelDriver.h"
 
-#include "LookupFixture.h"
-#include "about/guanyu.h"
 #include "about/FlatButton.h"
+#include "about/guanyu.h"
 #include "frame/BForm.h"
 #include "lookup/InstructionTable.h"
 
@@ -17,6 +16,8 @@
 
 #include <functional>
 
+#include "LookupFixture.h"
+
 namespace ModelDriver {
 
 namespace {
@@ -26,8 +27,8 @@ constexpr auto Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr auto LikelyLetters = "JJJLLMMMRRSSCCAADIINOOPPEEBGHTUVWXZ";
 constexpr auto Others = "0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
 
-const QStringList InputMethodTexts{QStringLiteral("中"), QStringLiteral("文字"), QStringLiteral("汇编"),
-                                   QStringLiteral("mov"), QStringLiteral("J"), QStringLiteral("ｍｏｖ")};
+const QStringList InputMethodTexts{QStringLiteral("中"),  QStringLiteral("文字"), QStringLiteral("汇编"),
+                                   QStringLiteral("mov"), QStringLiteral("J"),    QStringLiteral("ｍｏｖ")};
 
 QString kindOf(const QString &token)
 {
@@ -171,8 +172,10 @@ QString Generator::shortText()
         QString key = QString::fromLatin1(InstructionTable::Keys[below(InstructionTable::KeyCount)].mnemonic);
         return below(2) ? key : key.toLower();
     }
-    case 1: return QString(QChar(Others[below(int(strlen(Others)))]));
-    case 2: return InputMethodTexts[below(int(InputMethodTexts.size()))];
+    case 1:
+        return QString(QChar(Others[below(int(strlen(Others)))]));
+    case 2:
+        return InputMethodTexts[below(int(InputMethodTexts.size()))];
     case 3: {
         // Nothing, or a line break or NUL somewhere (escaped in the token, see pastedText()).
         static const char *const oddTexts[] = {"", "MOV\\r\\n", "J\\nXCHG", "\\r\\nLOOP", "IN\\0T"};
@@ -321,21 +324,19 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
         {QStringLiteral("Ctrl+C"), {Qt::Key_C, Qt::ControlModifier}},
         {QStringLiteral("Shift+Delete"), {Qt::Key_Delete, Qt::ShiftModifier}},
     };
-    static const QHash<QString, Qt::Key> listKeys{{QStringLiteral("Up"), Qt::Key_Up},
-                                                  {QStringLiteral("Down"), Qt::Key_Down},
-                                                  {QStringLiteral("Left"), Qt::Key_Left},
-                                                  {QStringLiteral("Right"), Qt::Key_Right},
-                                                  {QStringLiteral("Home"), Qt::Key_Home},
-                                                  {QStringLiteral("End"), Qt::Key_End}};
+    static const QHash<QString, Qt::Key> listKeys{
+        {QStringLiteral("Up"), Qt::Key_Up},     {QStringLiteral("Down"), Qt::Key_Down},
+        {QStringLiteral("Left"), Qt::Key_Left}, {QStringLiteral("Right"), Qt::Key_Right},
+        {QStringLiteral("Home"), Qt::Key_Home}, {QStringLiteral("End"), Qt::Key_End}};
 
     // A user clicks on what the window shows: let it lay out and repaint first, as the event loop would
     // between two actions. (A line edit, for one, scrolls its text only when it paints.)
-    if (kind.endsWith(u"click") || kind == u"about" || kind == u"close" || kind == u"link" || kind == u"min"
-        || kind == u"dblbar")
+    if (kind.endsWith(u"click") || kind == u"about" || kind == u"close" || kind == u"link" || kind == u"min" ||
+        kind == u"dblbar")
         QCoreApplication::processEvents();
     bool sent = true;
-    if (kind == u"key" || searchKeys.contains(kind) || kind == u"paste" || kind == u"bigpaste" || kind == u"ime"
-        || kind == u"imepre") {
+    if (kind == u"key" || searchKeys.contains(kind) || kind == u"paste" || kind == u"bigpaste" || kind == u"ime" ||
+        kind == u"imepre") {
         if (!model.searchBoxHasFocus()) {
             sent = false;
         } else if (kind == u"key") {
@@ -445,9 +446,9 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
                     QTest::mouseClick(about.Image1, Qt::LeftButton);
                 else if (argument == u"credits")
                     QTest::mouseClick(about.Label1, Qt::LeftButton);
-                else  // below the credits, beside the link
-                    QTest::mouseClick(&about, Qt::LeftButton, {}, QPoint(about.Label1->geometry().left() + 4,
-                                                                         about.web->geometry().center().y()));
+                else // below the credits, beside the link
+                    QTest::mouseClick(&about, Qt::LeftButton, {},
+                                      QPoint(about.Label1->geometry().left() + 4, about.web->geometry().center().y()));
                 waitFor([&window] {
                     return !guanyu::exists() && window.isVisible() && QApplication::activeWindow() == &window;
                 });
@@ -474,8 +475,7 @@ std::optional<Divergence> Runner::compare(const frmListSearch &window, const Loo
         {"SearchMode", QString::number(model.SearchMode), QString::number(LISTSRCH1::SearchMode)},
         {"CaretPos", QString::number(model.CaretPos), QString::number(LISTSRCH1::CaretPos)},
         {"InCompletion", QString::number(model.InCompletion), QString::number(LISTSRCH1::InCompletion)},
-        {"CompletionAllowed", QString::number(model.CompletionAllowed),
-         QString::number(LISTSRCH1::CompletionAllowed)},
+        {"CompletionAllowed", QString::number(model.CompletionAllowed), QString::number(LISTSRCH1::CompletionAllowed)},
         {"txtSearch.Text", shortened(model.text), shortened(window.txtSearch->text())},
         {"txtSearch.SelStart", QString::number(model.selStart()), QString::number(window.txtSearch->selStart())},
         {"txtSearch.SelLength", QString::number(model.selLength()), QString::number(window.txtSearch->selLength())},

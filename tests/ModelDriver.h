@@ -1,9 +1,6 @@
 // The random driver: user actions sent as real events to the lookup window and to the model, compared after each.
 #pragma once
 
-#include "LinkCatcher.h"
-#include "LookupModel.h"
-
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -12,6 +9,9 @@
 
 #include <optional>
 #include <random>
+
+#include "LinkCatcher.h"
+#include "LookupModel.h"
 
 class frmListSearch;
 
@@ -30,7 +30,7 @@ struct Action
 // The first place where window and model disagree.
 struct Divergence
 {
-    int index = -1;  // of the action after which they disagreed; -1 for the fresh window
+    int index = -1; // of the action after which they disagreed; -1 for the fresh window
     QString field;
     QString model;
     QString window;

@@ -26,9 +26,9 @@ public:
                 continue;
             auto *xvfb = new QProcess;
             xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"),
-                                                 QStringLiteral("0"), screen, QStringLiteral("-noreset"),
-                                                 QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            xvfb->start(QStringLiteral("Xvfb"),
+                        {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                         QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
             xvfb->waitForStarted(5000);
             for (int i = 0; i < 100 && xvfb->state() == QProcess::Running && !QFile::exists(socket); ++i)
@@ -100,8 +100,8 @@ public:
     // Presses keys through the server (XTEST), then lets the program handle what arrives.
     static bool keys(const QStringList &names)
     {
-        const bool sent = xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
-                                  + names);
+        const bool sent =
+            xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + names);
         QTest::qWait(150);
         return sent;
     }
@@ -138,8 +138,8 @@ int runX11Test(int argc, char *argv[], bool windowManager, const QString &screen
 }
 
 // A main() for a QtTest class that needs its own X server.
-#define KESTRAVA_X11_TEST_MAIN(TestClass, windowManager)                                                      \
-    int main(int argc, char *argv[])                                                                         \
-    {                                                                                                        \
-        return runX11Test<TestClass>(argc, argv, windowManager);                                             \
+#define KESTRAVA_X11_TEST_MAIN(TestClass, windowManager)                                                               \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        return runX11Test<TestClass>(argc, argv, windowManager);                                                       \
     }

@@ -1,9 +1,9 @@
 // A small window wearing the title-bar control alone, to look at: bform_host [WIDTH [HEIGHT]] in pixels.
-#include "FrameFixture.h"
-
 #include "forms/Runtime.h"
 
 #include <QApplication>
+
+#include "FrameFixture.h"
 
 int main(int argc, char *argv[])
 {

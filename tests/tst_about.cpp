@@ -1,6 +1,4 @@
 // Tests of the About button and the About window: layout, texts, the round trip, the link, reopening, closing.
-#include "LookupFixture.h"
-
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "about/guanyuDefinition.h"
@@ -16,6 +14,8 @@
 #include <QStringEncoder>
 #include <QUrl>
 #include <QWindow>
+
+#include "LookupFixture.h"
 
 using namespace LookupFixture;
 
@@ -37,10 +37,11 @@ struct LookupState
 
     static LookupState of(const frmListSearch &w)
     {
-        return {w.txtSearch->text(),      w.txtSearch->selStart(), w.txtSearch->selLength(),
-                w.lstSearch->listIndex(), w.lstSearch->listCount(), w.Text1->text(),
-                w.Text2->text(),          LISTSRCH1::SearchMode,    LISTSRCH1::CaretPos,
-                LISTSRCH1::CompletionAllowed};
+        return {w.txtSearch->text(),      w.txtSearch->selStart(),
+                w.txtSearch->selLength(), w.lstSearch->listIndex(),
+                w.lstSearch->listCount(), w.Text1->text(),
+                w.Text2->text(),          LISTSRCH1::SearchMode,
+                LISTSRCH1::CaretPos,      LISTSRCH1::CompletionAllowed};
     }
 
     bool operator==(const LookupState &) const = default;

@@ -1,7 +1,4 @@
 // What assistive technology is told about both windows, asked through Qt's accessibility interface.
-#include "DesktopFixture.h"
-#include "LookupFixture.h"
-
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "frame/BForm.h"
@@ -10,6 +7,9 @@
 #include <QAccessibleActionInterface>
 #include <QRegularExpression>
 #include <QSignalSpy>
+
+#include "DesktopFixture.h"
+#include "LookupFixture.h"
 
 using namespace DesktopFixture;
 using namespace LookupFixture;
@@ -32,8 +32,8 @@ QList<QWidget *> controlsOf(QWidget &window)
 {
     QList<QWidget *> controls{&window};
     for (QWidget *child : window.findChildren<QWidget *>()) {
-        if (!child->objectName().isEmpty() && !child->objectName().startsWith(QLatin1String("qt_"))
-            && !child->isHidden())
+        if (!child->objectName().isEmpty() && !child->objectName().startsWith(QLatin1String("qt_")) &&
+            !child->isHidden())
             controls << child;
     }
     return controls;
@@ -48,10 +48,7 @@ class DesktopAccessibleTest : public QObject
 private:
     frmListSearch *w = nullptr;
 
-    QWidget *lookupControl(const QString &name)
-    {
-        return name == w->objectName() ? w : w->findChild<QWidget *>(name);
-    }
+    QWidget *lookupControl(const QString &name) { return name == w->objectName() ? w : w->findChild<QWidget *>(name); }
 
 private slots:
     void initTestCase() { forms::Runtime::start(*qApp); }
@@ -93,7 +90,8 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QAccessible::Role>("role");
-        QTest::newRow("txtSearch") << QStringLiteral("txtSearch") << QStringLiteral("搜索框") << QAccessible::EditableText;
+        QTest::newRow("txtSearch") << QStringLiteral("txtSearch") << QStringLiteral("搜索框")
+                                   << QAccessible::EditableText;
         QTest::newRow("lstSearch") << QStringLiteral("lstSearch") << QStringLiteral("助记符列表") << QAccessible::List;
         QTest::newRow("Text2") << QStringLiteral("Text2") << QStringLiteral("指令格式") << QAccessible::EditableText;
         QTest::newRow("Text1") << QStringLiteral("Text1") << QStringLiteral("指令说明") << QAccessible::EditableText;

@@ -1,9 +1,5 @@
 // The whole program without a mouse, on a real X server under openbox: Tab through the lookup window, search,
 // the About window and back, and the window manager's own keys to minimize, move and close the frameless window.
-#include "DesktopFixture.h"
-#include "LookupFixture.h"
-#include "XServer.h"
-
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "forms/Twips.h"
@@ -14,6 +10,10 @@
 #include <QUrl>
 
 #include <cstdio>
+
+#include "DesktopFixture.h"
+#include "LookupFixture.h"
+#include "XServer.h"
 
 using namespace DesktopFixture;
 using namespace LookupFixture;
@@ -40,8 +40,8 @@ private:
     // Presses keys through the X server (XTEST), as a keyboard does, then lets the program handle them.
     static void keys(const QStringList &names)
     {
-        QVERIFY(XServer::xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")}
-                                 + names));
+        QVERIFY(XServer::xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} +
+                                 names));
         QTest::qWait(200);
     }
 
@@ -66,9 +66,9 @@ private slots:
     void tabWalksTheControlsInTheirOrder()
     {
         QTRY_COMPARE(focused(), w->Text2);
-        for (QWidget *next : {static_cast<QWidget *>(w->Text1), static_cast<QWidget *>(w->lstSearch),
-                              static_cast<QWidget *>(w->txtSearch), static_cast<QWidget *>(w->gy),
-                              static_cast<QWidget *>(w->Text2)}) {
+        for (QWidget *next :
+             {static_cast<QWidget *>(w->Text1), static_cast<QWidget *>(w->lstSearch),
+              static_cast<QWidget *>(w->txtSearch), static_cast<QWidget *>(w->gy), static_cast<QWidget *>(w->Text2)}) {
             keys({QStringLiteral("Tab")});
             QTRY_COMPARE(focused(), next);
         }

@@ -1,8 +1,4 @@
 // What the screen shows, on a real X server at 96 dots per inch: both windows' pixels against their layouts.
-#include "DesktopFixture.h"
-#include "LookupFixture.h"
-#include "XServer.h"
-
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "about/guanyuDefinition.h"
@@ -13,6 +9,10 @@
 #include <QScreen>
 
 #include <cstdio>
+
+#include "DesktopFixture.h"
+#include "LookupFixture.h"
+#include "XServer.h"
 
 using namespace DesktopFixture;
 using namespace LookupFixture;
@@ -66,8 +66,8 @@ private slots:
     void lookupWindowControlsFillTheirLayoutRectangles_data()
     {
         QTest::addColumn<QRect>("layout");
-        for (const Lookup::Control *control : {&Lookup::txtSearch, &Lookup::lstSearch, &Lookup::Text2, &Lookup::Text1,
-                                               &Lookup::gy})
+        for (const Lookup::Control *control :
+             {&Lookup::txtSearch, &Lookup::lstSearch, &Lookup::Text2, &Lookup::Text1, &Lookup::gy})
             QTest::newRow(control->name) << pixels(control->geometry);
     }
 
@@ -86,11 +86,9 @@ private slots:
         const QRect layout = pixels(Lookup::Label1.geometry);
         const QRect ink = inkBounds(shot, layout.adjusted(-6, -6, 6, 6), rgb(Lookup::BackColor));
         QVERIFY(!ink.isEmpty());
-        QVERIFY2(layout.contains(ink), qPrintable(QStringLiteral("ink %1,%2 %3x%4")
-                                                      .arg(ink.x())
-                                                      .arg(ink.y())
-                                                      .arg(ink.width())
-                                                      .arg(ink.height())));
+        QVERIFY2(
+            layout.contains(ink),
+            qPrintable(QStringLiteral("ink %1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
     }
 
     // The title bar covers the top 405 twips at full width, the painted frame 60 twips along the sides and bottom;
@@ -106,7 +104,8 @@ private slots:
         QCOMPARE(inkBounds(shot, QRect(10, 0, width - 20, bar + 10), back), QRect(10, 0, width - 20, bar));
         QCOMPARE(inkBounds(shot, QRect(10, height - 15, width - 20, 15), back),
                  QRect(10, height - edge, width - 20, edge));
-        QCOMPARE(inkBounds(shot, QRect(0, bar + 5, 12, height - bar - 30), back), QRect(0, bar + 5, edge, height - bar - 30));
+        QCOMPARE(inkBounds(shot, QRect(0, bar + 5, 12, height - bar - 30), back),
+                 QRect(0, bar + 5, edge, height - bar - 30));
         QCOMPARE(inkBounds(shot, QRect(width - 12, bar + 5, 12, height - bar - 30), back),
                  QRect(width - edge, bar + 5, edge, height - bar - 30));
     }

@@ -1,8 +1,6 @@
 // The program as a desktop installs it: the install tree, its desktop entry and metainfo, the Debian package.
 // It installs the build directory (KESTRAVA_BUILD_DIR) into a temporary root, builds the .deb there with
 // CPack, unpacks it and starts the unpacked program on its own Xvfb; nothing is installed on the system.
-#include "XServer.h"
-
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +12,8 @@
 #include <QTest>
 
 #include <cstdio>
+
+#include "XServer.h"
 
 namespace {
 
@@ -44,8 +44,7 @@ Result run(const QString &program, const QStringList &arguments, int timeoutMs =
     return {code, QString::fromUtf8(process.readAll())};
 }
 
-#define QVERIFY_RUN(result)                                                                                   \
-    QVERIFY2((result).exitCode == 0, qPrintable((result).output))
+#define QVERIFY_RUN(result) QVERIFY2((result).exitCode == 0, qPrintable((result).output))
 
 // Every file below root, as paths relative to it, sorted.
 QStringList filesBelow(const QString &root)
@@ -84,16 +83,16 @@ class DesktopPackageTest : public QObject
 private:
     QTemporaryDir m_work;
     QString m_buildDir;
-    QString m_root;     // cmake --install --prefix
-    QString m_package;  // the .deb CPack made
+    QString m_root;    // cmake --install --prefix
+    QString m_package; // the .deb CPack made
 
     QString packageFile()
     {
         if (m_package.isEmpty()) {
             const QString out = m_work.filePath(QStringLiteral("package"));
-            const Result cpack = run(QStringLiteral("cpack"), {QStringLiteral("-G"), QStringLiteral("DEB"),
-                                                               QStringLiteral("-B"), out, QStringLiteral("--config"),
-                                                               m_buildDir + QStringLiteral("/CPackConfig.cmake")});
+            const Result cpack = run(QStringLiteral("cpack"),
+                                     {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out,
+                                      QStringLiteral("--config"), m_buildDir + QStringLiteral("/CPackConfig.cmake")});
             if (cpack.exitCode != 0) {
                 qWarning("%s", qPrintable(cpack.output));
                 return {};
@@ -112,8 +111,8 @@ private slots:
         m_buildDir = qEnvironmentVariable("KESTRAVA_BUILD_DIR");
         QVERIFY2(!m_buildDir.isEmpty(), "KESTRAVA_BUILD_DIR names the build directory (set by CTest)");
         m_root = m_work.filePath(QStringLiteral("root"));
-        const Result install = run(QStringLiteral("cmake"), {QStringLiteral("--install"), m_buildDir,
-                                                             QStringLiteral("--prefix"), m_root});
+        const Result install =
+            run(QStringLiteral("cmake"), {QStringLiteral("--install"), m_buildDir, QStringLiteral("--prefix"), m_root});
         QVERIFY_RUN(install);
     }
 
@@ -182,8 +181,8 @@ private slots:
                                 {QStringLiteral("validate"), QStringLiteral("--no-net"),
                                  m_root + QStringLiteral("/share/metainfo/%1.metainfo.xml").arg(QLatin1String(AppId))});
         QVERIFY_RUN(file);
-        const Result tree = run(QStringLiteral("appstreamcli"),
-                                {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), m_root});
+        const Result tree =
+            run(QStringLiteral("appstreamcli"), {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), m_root});
         QVERIFY_RUN(tree);
     }
 
@@ -210,8 +209,8 @@ private slots:
         QVERIFY(!deb.isEmpty());
         const Result depends = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
         QVERIFY_RUN(depends);
-        const QRegularExpression declared(QStringLiteral("(^|,\\s*)%1(\\s*\\(|\\s*,|\\s*$)")
-                                              .arg(QRegularExpression::escape(package)));
+        const QRegularExpression declared(
+            QStringLiteral("(^|,\\s*)%1(\\s*\\(|\\s*,|\\s*$)").arg(QRegularExpression::escape(package)));
         QVERIFY2(declared.match(depends.output.trimmed()).hasMatch(), qPrintable(depends.output));
     }
 

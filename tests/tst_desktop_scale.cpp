@@ -1,9 +1,5 @@
 // Both windows at the device-pixel ratio QT_SCALE_FACTOR asks for (1 when unset), on a real X server: the layout
 // keeps its proportions, and the frame, buttons and About picture are the pictures made for that density.
-#include "DesktopFixture.h"
-#include "LookupFixture.h"
-#include "XServer.h"
-
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "about/guanyuDefinition.h"
@@ -17,6 +13,9 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "DesktopFixture.h"
+#include "LookupFixture.h"
+#include "XServer.h"
 
 using namespace DesktopFixture;
 using namespace LookupFixture;
@@ -35,15 +34,16 @@ qreal expectedRatio()
 // A layout rectangle in twips as device pixels at the ratio.
 QRect device(int left, int top, int width, int height, qreal ratio)
 {
-    return QRect(QPoint(forms::toDevicePixels(left, ratio), forms::toDevicePixels(top, ratio)),
-                 QPoint(forms::toDevicePixels(left + width, ratio) - 1, forms::toDevicePixels(top + height, ratio) - 1));
+    return QRect(
+        QPoint(forms::toDevicePixels(left, ratio), forms::toDevicePixels(top, ratio)),
+        QPoint(forms::toDevicePixels(left + width, ratio) - 1, forms::toDevicePixels(top + height, ratio) - 1));
 }
 
 // Edges within a pixel: Qt rounds a widget's fractional device position its own way.
 bool sameEdges(const QRect &a, const QRect &b)
 {
-    return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1
-        && std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
+    return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1 &&
+           std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
 }
 
 QString describe(const QRect &r)
@@ -57,8 +57,8 @@ int differences(const QImage &shot, const QRect &region, const QImage &picture, 
     int different = 0;
     for (int y = 0; y < region.height(); ++y) {
         for (int x = 0; x < region.width(); ++x) {
-            different += (shot.pixel(region.topLeft() + QPoint(x, y)) & 0xFFFFFF)
-                != (picture.pixel(source + QPoint(x, y)) & 0xFFFFFF);
+            different += (shot.pixel(region.topLeft() + QPoint(x, y)) & 0xFFFFFF) !=
+                         (picture.pixel(source + QPoint(x, y)) & 0xFFFFFF);
         }
     }
     return different;
@@ -94,8 +94,9 @@ private slots:
     {
         QTest::addColumn<QString>("resource");
         QTest::addColumn<qreal>("density");
-        for (const BFormDefinition::Picture *picture : {&BFormDefinition::PP, &BFormDefinition::Pi4, &BFormDefinition::Pi3,
-                                                        &BFormDefinition::pi2, &BFormDefinition::pi1}) {
+        for (const BFormDefinition::Picture *picture :
+             {&BFormDefinition::PP, &BFormDefinition::Pi4, &BFormDefinition::Pi3, &BFormDefinition::pi2,
+              &BFormDefinition::pi1}) {
             for (const qreal density : forms::PictureDensities)
                 QTest::addRow("%s at %g", picture->name, density) << QString::fromLatin1(picture->resource) << density;
         }
@@ -120,8 +121,8 @@ private slots:
     {
         QTest::addColumn<QRect>("layout");
         const qreal ratio = expectedRatio();
-        for (const Lookup::Control *control : {&Lookup::txtSearch, &Lookup::lstSearch, &Lookup::Text2, &Lookup::Text1,
-                                               &Lookup::gy}) {
+        for (const Lookup::Control *control :
+             {&Lookup::txtSearch, &Lookup::lstSearch, &Lookup::Text2, &Lookup::Text1, &Lookup::gy}) {
             const Lookup::Geometry &g = control->geometry;
             QTest::newRow(control->name) << device(g.left, g.top, g.width, g.height, ratio);
         }
@@ -132,7 +133,8 @@ private slots:
         QFETCH(QRect, layout);
         const QImage shot = onScreen(*w);
         QVERIFY(sameEdges(shot.rect(), device(0, 0, Lookup::Width, Lookup::Height, m_ratio)));
-        const QRect ink = inkBounds(shot, layout.adjusted(-4, -4, 4, 4), forms::Runtime::color(Lookup::BackColor).rgb());
+        const QRect ink =
+            inkBounds(shot, layout.adjusted(-4, -4, 4, 4), forms::Runtime::color(Lookup::BackColor).rgb());
         QVERIFY2(sameEdges(ink, layout), qPrintable(describe(ink) + QStringLiteral(" against ") + describe(layout)));
     }
 

@@ -1,12 +1,12 @@
 // Writes to the multi-line panes: a write that would change nothing is skipped, and nothing a user sees tells.
-#include "LookupFixture.h"
-
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include "LookupFixture.h"
 
 using namespace LookupFixture;
 

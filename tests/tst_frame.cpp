@@ -2,8 +2,6 @@
 // Mouse events go through the window, as the platform routes them: capture after a press, double clicks.
 #define QTEST_QPA_MOUSE_HANDLING
 
-#include "FrameFixture.h"
-
 #include "forms/Runtime.h"
 
 #include <QSignalSpy>
@@ -11,11 +9,13 @@
 
 #include <memory>
 
+#include "FrameFixture.h"
+
 using namespace FrameFixture;
 
 namespace {
 
-constexpr int BarRows = 27; // 405 twips
+constexpr int BarRows = 27;                   // 405 twips
 constexpr QRgb DefaultBackColor = 0xFFECE9DA; // RGB 236, 233, 218
 constexpr QRgb HostBackColor = 0xFFE0DCE0;
 
@@ -54,8 +54,8 @@ QPoint skinPixelOfFrame(int x, int y, int w, int h)
 
 bool near(QRgb a, QRgb b, int tolerance)
 {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 bool isGlyphWhite(QRgb pixel)
@@ -136,8 +136,8 @@ private:
                 at = centre(child(*bar, words.at(1).toLatin1().constData()));
             const QString name = words.value(2, QStringLiteral("left"));
             const Qt::MouseButton button = name == QLatin1String("right")    ? Qt::RightButton
-                                         : name == QLatin1String("middle") ? Qt::MiddleButton
-                                                                           : Qt::LeftButton;
+                                           : name == QLatin1String("middle") ? Qt::MiddleButton
+                                                                             : Qt::LeftButton;
             if (words.at(0) == QLatin1String("move"))
                 QTest::mouseMove(window, at);
             else if (words.at(0) == QLatin1String("press"))
@@ -290,10 +290,14 @@ private slots:
     {
         QTest::addColumn<QString>("property");
         QTest::addColumn<QString>("value");
-        QTest::newRow("BackColor, the same value") << "BackColor" << "14346732";
-        QTest::newRow("BackColor, a new value") << "BackColor" << "255";
-        QTest::newRow("caption, the same text") << "Caption" << "NewForm";
-        QTest::newRow("caption, a new text") << "Caption" << "Kestrava";
+        QTest::newRow("BackColor, the same value") << "BackColor"
+                                                   << "14346732";
+        QTest::newRow("BackColor, a new value") << "BackColor"
+                                                << "255";
+        QTest::newRow("caption, the same text") << "Caption"
+                                                << "NewForm";
+        QTest::newRow("caption, a new text") << "Caption"
+                                             << "Kestrava";
     }
 
     void writingAPropertyRepaintsAndMarksItChanged()
@@ -310,8 +314,8 @@ private slots:
             bar->setCaption(value);
         QCOMPARE(barImage().pixel(0, 0), m_skin.pixel(0, 0));
         QVERIFY(bar->isPropertyChanged(property));
-        const QString other = property == QLatin1String("BackColor") ? QStringLiteral("Caption")
-                                                                     : QStringLiteral("BackColor");
+        const QString other =
+            property == QLatin1String("BackColor") ? QStringLiteral("Caption") : QStringLiteral("BackColor");
         QVERIFY(!bar->isPropertyChanged(other));
         QCOMPARE(property == QLatin1String("BackColor") ? bar->BackColor() : bar->caption(), value);
     }
@@ -321,25 +325,63 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("readBack");
         QTest::addColumn<QString>("error");
-        QTest::newRow("the default") << "14346732" << "14346732" << "";
-        QTest::newRow("zero is black") << "0" << "0" << "";
-        QTest::newRow("a half rounds to even, down") << "2.5" << "2" << "";
-        QTest::newRow("a half rounds to even, up") << "3.5" << "4" << "";
-        QTest::newRow("a negative half") << "-2.5" << "-2" << "";
-        QTest::newRow("more than a half") << "2.5000000000000001" << "3" << "";
-        QTest::newRow("spaces around, a sign") << "  +42 " << "42" << "";
-        QTest::newRow("an exponent") << "1.4606046E7" << "14606046" << "";
-        QTest::newRow("the top bit set reads negative") << "-2147483633" << "-2147483633" << "";
-        QTest::newRow("the smallest") << "-2147483648.5" << "-2147483648" << "";
-        QTest::newRow("the largest") << "2147483647" << "2147483647" << "";
-        QTest::newRow("rounds past the largest") << "2147483647.5" << "" << "Overflow";
-        QTest::newRow("an unsigned colour") << "4294967295" << "" << "Overflow";
-        QTest::newRow("far too large") << "1e400" << "" << "Overflow";
-        QTest::newRow("words") << "blue" << "" << "TypeMismatch";
-        QTest::newRow("empty") << "" << "" << "TypeMismatch";
-        QTest::newRow("a number and more") << "12px" << "" << "TypeMismatch";
-        QTest::newRow("a bare point") << "." << "" << "TypeMismatch";
-        QTest::newRow("hexadecimal is not decimal") << "&HFF" << "" << "TypeMismatch";
+        QTest::newRow("the default") << "14346732"
+                                     << "14346732"
+                                     << "";
+        QTest::newRow("zero is black") << "0"
+                                       << "0"
+                                       << "";
+        QTest::newRow("a half rounds to even, down") << "2.5"
+                                                     << "2"
+                                                     << "";
+        QTest::newRow("a half rounds to even, up") << "3.5"
+                                                   << "4"
+                                                   << "";
+        QTest::newRow("a negative half") << "-2.5"
+                                         << "-2"
+                                         << "";
+        QTest::newRow("more than a half") << "2.5000000000000001"
+                                          << "3"
+                                          << "";
+        QTest::newRow("spaces around, a sign") << "  +42 "
+                                               << "42"
+                                               << "";
+        QTest::newRow("an exponent") << "1.4606046E7"
+                                     << "14606046"
+                                     << "";
+        QTest::newRow("the top bit set reads negative") << "-2147483633"
+                                                        << "-2147483633"
+                                                        << "";
+        QTest::newRow("the smallest") << "-2147483648.5"
+                                      << "-2147483648"
+                                      << "";
+        QTest::newRow("the largest") << "2147483647"
+                                     << "2147483647"
+                                     << "";
+        QTest::newRow("rounds past the largest") << "2147483647.5"
+                                                 << ""
+                                                 << "Overflow";
+        QTest::newRow("an unsigned colour") << "4294967295"
+                                            << ""
+                                            << "Overflow";
+        QTest::newRow("far too large") << "1e400"
+                                       << ""
+                                       << "Overflow";
+        QTest::newRow("words") << "blue"
+                               << ""
+                               << "TypeMismatch";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "TypeMismatch";
+        QTest::newRow("a number and more") << "12px"
+                                           << ""
+                                           << "TypeMismatch";
+        QTest::newRow("a bare point") << "."
+                                      << ""
+                                      << "TypeMismatch";
+        QTest::newRow("hexadecimal is not decimal") << "&HFF"
+                                                    << ""
+                                                    << "TypeMismatch";
     }
 
     void backColorTakesTheRuntimesNumberConversion()
@@ -375,14 +417,18 @@ private slots:
         const QVariant missing;
         QTest::newRow("both stored") << QVariant(14606046) << QVariant(QStringLiteral("Kestrava")) << "14606046"
                                      << "Kestrava";
-        QTest::newRow("no caption") << QVariant(14606046) << missing << "14606046" << "NewForm";
+        QTest::newRow("no caption") << QVariant(14606046) << missing << "14606046"
+                                    << "NewForm";
         QTest::newRow("no back colour") << missing << QVariant(QStringLiteral("Kestrava")) << "14346732"
                                         << "Kestrava";
-        QTest::newRow("nothing stored") << missing << missing << "14346732" << "NewForm";
+        QTest::newRow("nothing stored") << missing << missing << "14346732"
+                                        << "NewForm";
         QTest::newRow("a back colour stored as text") << QVariant(QStringLiteral("255")) << missing << "255"
                                                       << "NewForm";
-        QTest::newRow("a caption stored as a number") << missing << QVariant(42) << "14346732" << "42";
-        QTest::newRow("an empty caption") << missing << QVariant(QString()) << "14346732" << "";
+        QTest::newRow("a caption stored as a number") << missing << QVariant(42) << "14346732"
+                                                      << "42";
+        QTest::newRow("an empty caption") << missing << QVariant(QString()) << "14346732"
+                                          << "";
     }
 
     void loadingTakesTheStoredSettingsOrTheirDefaults()
@@ -488,8 +534,10 @@ private slots:
         const QRegion rightPiece(QRect(width - 67, 0, 66, BarRows));
         for (const QRect &rect : rightPiece - Pmin->geometry() - Pclose->geometry())
             QVERIFY2(isPlainBar(image, rect, plain), qPrintable(QStringLiteral("glyph in %1,%2 %3x%4")
-                                                                     .arg(rect.x()).arg(rect.y())
-                                                                     .arg(rect.width()).arg(rect.height())));
+                                                                    .arg(rect.x())
+                                                                    .arg(rect.y())
+                                                                    .arg(rect.width())
+                                                                    .arg(rect.height())));
     }
 
     void nominPaintsPlainBarOverTheMinimizeGlyphUntilTheNextRepaint()
@@ -550,28 +598,37 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("close");
         QTest::addColumn<QString>("minimize");
-        QTest::newRow("at rest") << QStringList{} << "rest" << "rest";
-        QTest::newRow("movement over close") << QStringList{"move Pclose"} << "hover" << "rest";
-        QTest::newRow("movement over minimize") << QStringList{"move Pmin"} << "rest" << "hover";
-        QTest::newRow("straight from one button to the other")
-            << QStringList{"move Pclose", "move Pmin"} << "hover" << "hover";
+        QTest::newRow("at rest") << QStringList{} << "rest"
+                                 << "rest";
+        QTest::newRow("movement over close") << QStringList{"move Pclose"} << "hover"
+                                             << "rest";
+        QTest::newRow("movement over minimize") << QStringList{"move Pmin"} << "rest"
+                                                << "hover";
+        QTest::newRow("straight from one button to the other") << QStringList{"move Pclose", "move Pmin"} << "hover"
+                                                               << "hover";
         QTest::newRow("movement over the bar takes both off")
-            << QStringList{"move Pclose", "move Pmin", "move bar"} << "rest" << "rest";
-        QTest::newRow("a left press") << QStringList{"move Pclose", "press Pclose"} << "pressed" << "rest";
-        QTest::newRow("a right press") << QStringList{"press Pclose right"} << "pressed" << "rest";
-        QTest::newRow("a middle press") << QStringList{"press Pmin middle"} << "rest" << "pressed";
+            << QStringList{"move Pclose", "move Pmin", "move bar"} << "rest"
+            << "rest";
+        QTest::newRow("a left press") << QStringList{"move Pclose", "press Pclose"} << "pressed"
+                                      << "rest";
+        QTest::newRow("a right press") << QStringList{"press Pclose right"} << "pressed"
+                                       << "rest";
+        QTest::newRow("a middle press") << QStringList{"press Pmin middle"} << "rest"
+                                        << "pressed";
         QTest::newRow("moving while held, over the bar") << QStringList{"press Pclose", "move bar"} << "hover"
-                                                          << "rest";
+                                                         << "rest";
         QTest::newRow("moving while held, over the other button")
-            << QStringList{"press Pmin right", "move Pclose"} << "rest" << "hover";
+            << QStringList{"press Pmin right", "move Pclose"} << "rest"
+            << "hover";
         QTest::newRow("the release, anywhere") << QStringList{"press Pclose", "move bar", "release bar"} << "rest"
                                                << "rest";
-        QTest::newRow("the release of a right press") << QStringList{"press Pmin right", "release Pmin right"}
-                                                       << "rest" << "rest";
-        QTest::newRow("leaving the window changes nothing")
-            << QStringList{"move Pclose", "move outside"} << "hover" << "rest";
+        QTest::newRow("the release of a right press") << QStringList{"press Pmin right", "release Pmin right"} << "rest"
+                                                      << "rest";
+        QTest::newRow("leaving the window changes nothing") << QStringList{"move Pclose", "move outside"} << "hover"
+                                                            << "rest";
         QTest::newRow("until the bar is moved over again")
-            << QStringList{"move Pclose", "move outside", "move bar"} << "rest" << "rest";
+            << QStringList{"move Pclose", "move outside", "move bar"} << "rest"
+            << "rest";
     }
 
     void imageButtonsChangeTheirLook()
@@ -594,16 +651,15 @@ private slots:
         QTest::addColumn<int>("dblClicks");
         QTest::newRow("a click on close") << QStringList{"press Pclose", "release Pclose"} << 0 << 1 << 0 << 0;
         QTest::newRow("a click on minimize") << QStringList{"press Pmin", "release Pmin"} << 0 << 0 << 1 << 0;
-        QTest::newRow("a right click on a button") << QStringList{"press Pclose right", "release Pclose right"} << 0
-                                                   << 0 << 0 << 0;
-        QTest::newRow("a release off the button") << QStringList{"press Pmin", "move bar", "release bar"} << 0 << 0
-                                                  << 0 << 0;
+        QTest::newRow("a right click on a button")
+            << QStringList{"press Pclose right", "release Pclose right"} << 0 << 0 << 0 << 0;
+        QTest::newRow("a release off the button")
+            << QStringList{"press Pmin", "move bar", "release bar"} << 0 << 0 << 0 << 0;
         QTest::newRow("a press on the bar") << QStringList{"press bar"} << 1 << 0 << 0 << 0;
-        QTest::newRow("a right press on the bar") << QStringList{"press bar right", "release bar right"} << 1 << 0
-                                                  << 0 << 0;
+        QTest::newRow("a right press on the bar")
+            << QStringList{"press bar right", "release bar right"} << 1 << 0 << 0 << 0;
         QTest::newRow("a double click on the bar") << QStringList{"dblclick bar"} << 1 << 0 << 0 << 1;
-        QTest::newRow("a right double click is two presses") << QStringList{"dblclick bar right"} << 2 << 0 << 0
-                                                             << 0;
+        QTest::newRow("a right double click is two presses") << QStringList{"dblclick bar right"} << 2 << 0 << 0 << 0;
     }
 
     void mouseInputRaisesTheEvents()

@@ -1,11 +1,11 @@
 // The lookup window wearing its title bar, offscreen: stored settings, resizes, and the bar's events.
 #define QTEST_QPA_MOUSE_HANDLING // mouse events through the window, as the platform routes them
 
-#include "FrameFixture.h"
-#include "LookupFixture.h"
-
 #include <QPointer>
 #include <QSignalSpy>
+
+#include "FrameFixture.h"
+#include "LookupFixture.h"
 
 using namespace FrameFixture;
 using namespace LookupFixture;
@@ -133,8 +133,8 @@ private slots:
         QFETCH(QString, from);
         QFETCH(bool, moves);
         const QPoint start = from == QLatin1String("bar")
-                               ? QPoint(300, 12)
-                               : child(*w->BForm1, from.toLatin1().constData())->geometry().center();
+                                 ? QPoint(300, 12)
+                                 : child(*w->BForm1, from.toLatin1().constData())->geometry().center();
         QWindow *window = w->windowHandle();
         const QPoint before = w->pos();
         const QPoint end = window->mapToGlobal(start) + QPoint(-60, 45);

@@ -1,15 +1,15 @@
 // The lookup window's frame under a real X server, driven by real X input: drag, minimize, restore, close.
 // Built twice: with the openbox window manager (the system's move) and without one (the window follows the
 // pointer itself), KESTRAVA_WITHOUT_WINDOW_MANAGER.
-#include "FrameFixture.h"
-#include "LookupFixture.h"
-#include "XServer.h"
-
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 
 #include <cstdio>
+
+#include "FrameFixture.h"
+#include "LookupFixture.h"
+#include "XServer.h"
 
 using namespace FrameFixture;
 using namespace LookupFixture;
@@ -39,9 +39,8 @@ bool xdotool(const QStringList &arguments)
 // The window manager's state of a client window, from WM_STATE: "Normal", "Iconic", or empty.
 QString wmState(WId window)
 {
-    const QString properties =
-        XServer::output(QStringLiteral("xprop"),
-                        {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
+    const QString properties = XServer::output(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_STATE")});
     return QRegularExpression(QStringLiteral("window state: (\\w+)")).match(properties).captured(1);
 }
 #endif
@@ -49,9 +48,8 @@ QString wmState(WId window)
 // The window's position and size on the screen as the X server has them.
 QRect screenGeometry(const QString &window)
 {
-    const QString shell =
-        XServer::output(QStringLiteral("xdotool"),
-                        {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    const QString shell = XServer::output(QStringLiteral("xdotool"),
+                                          {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
     const auto value = [&shell](const char *name) {
         const QRegularExpression pattern(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name)));
         return pattern.match(shell).captured(1).toInt();
@@ -140,7 +138,10 @@ private slots:
 
 #ifdef KESTRAVA_WITHOUT_WINDOW_MANAGER
     // So the drag below is the window following the pointer.
-    void theSystemRefusesToMoveWithoutAWindowManager() { QVERIFY(!w->windowHandle()->startSystemMove()); }
+    void theSystemRefusesToMoveWithoutAWindowManager()
+    {
+        QVERIFY(!w->windowHandle()->startSystemMove());
+    }
 #endif
 
     void aLeftDragOfTheBarMovesTheWindowByTheDrag()
@@ -152,7 +153,10 @@ private slots:
         const int slack = WithWindowManager ? QApplication::startDragDistance() + 2 * FineStep : 0;
         QTRY_VERIFY2((w->pos() - (before + by)).manhattanLength() <= slack,
                      qPrintable(QStringLiteral("moved to %1,%2 from %3,%4")
-                                    .arg(w->pos().x()).arg(w->pos().y()).arg(before.x()).arg(before.y())));
+                                    .arg(w->pos().x())
+                                    .arg(w->pos().y())
+                                    .arg(before.x())
+                                    .arg(before.y())));
         QTRY_COMPARE(screenGeometry(QString::number(w->winId())).topLeft(), w->pos());
         QCOMPARE(w->windowState(), 0);
     }

@@ -6,9 +6,8 @@
 #include <QSet>
 #include <QTest>
 
-#include <iconv.h>
-
 #include <algorithm>
+#include <iconv.h>
 #include <set>
 
 namespace {
@@ -21,7 +20,7 @@ const QSet<int> GroupEntries{42, 43, 69, 73, 74};
 QStringList linesOf(const QString &text)
 {
     QStringList lines = text.split(CrLf);
-    lines.removeLast();  // every text ends with CR LF
+    lines.removeLast(); // every text ends with CR LF
     return lines;
 }
 

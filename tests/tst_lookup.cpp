@@ -1,6 +1,4 @@
 // Tests of the lookup window: type-ahead search, list choice, the exact lookup, pointer, centring and bad input.
-#include "LookupFixture.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -9,6 +7,8 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+
+#include "LookupFixture.h"
 
 using namespace LookupFixture;
 
@@ -55,27 +55,69 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("M") << "M" << "MOV" << 1 << 2 << "MOV" << "MOV";
-        QTest::newRow("MO") << "MO" << "MOV" << 2 << 1 << "MOV" << "MOV";
-        QTest::newRow("MOV") << "MOV" << "MOV" << 3 << 0 << "MOV" << "MOV";
-        QTest::newRow("MOVS") << "MOVS" << "MOVS" << 4 << 0 << "MOVS" << "MOVS";
-        QTest::newRow("MOVSB") << "MOVSB" << "MOVSB" << 5 << 0 << "MOVSB" << "MOVSB";
-        QTest::newRow("lower case takes the item's case") << "mo" << "MOV" << 2 << 1 << "MOV" << "MOV";
-        QTest::newRow("MOX stays as typed") << "MOX" << "MOX" << 3 << 0 << "" << "MOV";
-        QTest::newRow("J") << "J" << "JA" << 1 << 1 << "JA" << "JA";
-        QTest::newRow("Backspace leaves J uncompleted") << "J\b" << "J" << 1 << 0 << "" << "JA";
-        QTest::newRow("J Backspace A scans from the top") << "J\bA" << "JA" << 2 << 0 << "JA" << "JA";
-        QTest::newRow("Delete of the tail keeps the item") << "M\x7f" << "M" << 1 << 0 << "MOV" << "MOV";
-        QTest::newRow("Clear of the tail keeps the item") << "M\x0c" << "MOV" << 1 << 2 << "MOV" << "MOV";
-        QTest::newRow("L") << "L" << "LAHF" << 1 << 3 << "LAHF" << "LAHF";
-        QTest::newRow("LO") << "LO" << "LOCK" << 2 << 2 << "LOCK" << "LOCK";
-        QTest::newRow("LOO") << "LOO" << "LOOP" << 3 << 1 << "LOOP" << "LOOP";
-        QTest::newRow("LOOP") << "LOOP" << "LOOP" << 4 << 0 << "LOOP" << "LOOP";
-        QTest::newRow("LOOPN gives LOOPNE") << "LOOPN" << "LOOPNE" << 5 << 1 << "LOOPNE" << "LOOPNE";
-        QTest::newRow("I") << "I" << "IDIV" << 1 << 3 << "IDIV" << "IDIV";
-        QTest::newRow("IN is an item") << "IN" << "IN" << 2 << 0 << "IN" << "IN";
-        QTest::newRow("INT") << "INT" << "INT" << 3 << 0 << "INT" << "INT";
-        QTest::newRow("Z matches nothing") << "Z" << "Z" << 1 << 0 << "" << "";
+        QTest::newRow("M") << "M"
+                           << "MOV" << 1 << 2 << "MOV"
+                           << "MOV";
+        QTest::newRow("MO") << "MO"
+                            << "MOV" << 2 << 1 << "MOV"
+                            << "MOV";
+        QTest::newRow("MOV") << "MOV"
+                             << "MOV" << 3 << 0 << "MOV"
+                             << "MOV";
+        QTest::newRow("MOVS") << "MOVS"
+                              << "MOVS" << 4 << 0 << "MOVS"
+                              << "MOVS";
+        QTest::newRow("MOVSB") << "MOVSB"
+                               << "MOVSB" << 5 << 0 << "MOVSB"
+                               << "MOVSB";
+        QTest::newRow("lower case takes the item's case") << "mo"
+                                                          << "MOV" << 2 << 1 << "MOV"
+                                                          << "MOV";
+        QTest::newRow("MOX stays as typed") << "MOX"
+                                            << "MOX" << 3 << 0 << ""
+                                            << "MOV";
+        QTest::newRow("J") << "J"
+                           << "JA" << 1 << 1 << "JA"
+                           << "JA";
+        QTest::newRow("Backspace leaves J uncompleted") << "J\b"
+                                                        << "J" << 1 << 0 << ""
+                                                        << "JA";
+        QTest::newRow("J Backspace A scans from the top") << "J\bA"
+                                                          << "JA" << 2 << 0 << "JA"
+                                                          << "JA";
+        QTest::newRow("Delete of the tail keeps the item") << "M\x7f"
+                                                           << "M" << 1 << 0 << "MOV"
+                                                           << "MOV";
+        QTest::newRow("Clear of the tail keeps the item") << "M\x0c"
+                                                          << "MOV" << 1 << 2 << "MOV"
+                                                          << "MOV";
+        QTest::newRow("L") << "L"
+                           << "LAHF" << 1 << 3 << "LAHF"
+                           << "LAHF";
+        QTest::newRow("LO") << "LO"
+                            << "LOCK" << 2 << 2 << "LOCK"
+                            << "LOCK";
+        QTest::newRow("LOO") << "LOO"
+                             << "LOOP" << 3 << 1 << "LOOP"
+                             << "LOOP";
+        QTest::newRow("LOOP") << "LOOP"
+                              << "LOOP" << 4 << 0 << "LOOP"
+                              << "LOOP";
+        QTest::newRow("LOOPN gives LOOPNE") << "LOOPN"
+                                            << "LOOPNE" << 5 << 1 << "LOOPNE"
+                                            << "LOOPNE";
+        QTest::newRow("I") << "I"
+                           << "IDIV" << 1 << 3 << "IDIV"
+                           << "IDIV";
+        QTest::newRow("IN is an item") << "IN"
+                                       << "IN" << 2 << 0 << "IN"
+                                       << "IN";
+        QTest::newRow("INT") << "INT"
+                             << "INT" << 3 << 0 << "INT"
+                             << "INT";
+        QTest::newRow("Z matches nothing") << "Z"
+                                           << "Z" << 1 << 0 << ""
+                                           << "";
     }
 
     void typingCompletesFromTheList()
@@ -101,15 +143,14 @@ private slots:
 
         const int none = Qt::NoModifier;
         QTest::newRow("letter") << int(Qt::Key_A) << "a" << QStringList{"down 65", "press 97", "change"} << none;
-        QTest::newRow("Backspace delivers 8") << int(Qt::Key_Backspace) << "\b"
-                                              << QStringList{"down 8", "press 8", "change"} << none;
-        QTest::newRow("Delete delivers no character") << int(Qt::Key_Delete) << "\x7f"
-                                                      << QStringList{"down 46", "change"} << none;
+        QTest::newRow("Backspace delivers 8")
+            << int(Qt::Key_Backspace) << "\b" << QStringList{"down 8", "press 8", "change"} << none;
+        QTest::newRow("Delete delivers no character")
+            << int(Qt::Key_Delete) << "\x7f" << QStringList{"down 46", "change"} << none;
         QTest::newRow("Clear") << int(Qt::Key_Clear) << "" << QStringList{"down 12"} << none;
         QTest::newRow("arrow") << int(Qt::Key_Left) << "" << QStringList{"down 37"} << none;
-        QTest::newRow("Ctrl+B delivers 2 whatever the text") << int(Qt::Key_B) << "b"
-                                                             << QStringList{"down 66", "press 2"}
-                                                             << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+B delivers 2 whatever the text")
+            << int(Qt::Key_B) << "b" << QStringList{"down 66", "press 2"} << int(Qt::ControlModifier);
     }
 
     void keyEventsComeInTheRuntimesOrder()
@@ -276,12 +317,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("key") << "PUSH" << "PUSH";
-        QTest::newRow("lower case") << "push" << "MOV";
-        QTest::newRow("leading space") << " PUSH" << "MOV";
-        QTest::newRow("trailing space") << "PUSH " << "MOV";
-        QTest::newRow("prefix") << "PUS" << "MOV";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("key") << "PUSH"
+                             << "PUSH";
+        QTest::newRow("lower case") << "push"
+                                    << "MOV";
+        QTest::newRow("leading space") << " PUSH"
+                                       << "MOV";
+        QTest::newRow("trailing space") << "PUSH "
+                                        << "MOV";
+        QTest::newRow("prefix") << "PUS"
+                                << "MOV";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void lookupShowsOnlyExactKeys()

@@ -1,10 +1,10 @@
 // The lookup window driven by real X key and mouse events, where keys arrive as the X server delivers them.
-#include "LookupFixture.h"
-#include "XServer.h"
-
 #include <QSignalSpy>
 
 #include <cstdio>
+
+#include "LookupFixture.h"
+#include "XServer.h"
 
 using namespace LookupFixture;
 

@@ -1,7 +1,4 @@
 // Random user action sequences on the real lookup window, checked event by event against a reference model.
-#include "LookupFixture.h"
-#include "ModelDriver.h"
-
 #include "forms/Runtime.h"
 
 #include <QApplication>
@@ -9,6 +6,9 @@
 #include <QTest>
 
 #include <cstdio>
+
+#include "LookupFixture.h"
+#include "ModelDriver.h"
 
 using namespace ModelDriver;
 
@@ -110,8 +110,8 @@ private slots:
         QTest::newRow("a composition replaces the selection at once (the model was wrong)")
             << QStringList{"ctrlclick:56", "Tab", "Tab", "Shift+Tab", "imepre:中"};
         QTest::newRow("a click on the box after a full box lands where the window shows the text (driver)")
-            << QStringList{"Tab", "Tab", "Tab", "bigpaste:32768:P", "Tab", "gykey", "close:background", "click:72",
-                           "boxclick:start"};
+            << QStringList{"Tab",      "Tab",           "Tab", "bigpaste:32768:P", "Tab", "gykey", "close:background",
+                           "click:72", "boxclick:start"};
     }
 
     void sequencesThatOnceDisagreedNowAgree()

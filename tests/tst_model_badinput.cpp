@@ -1,8 +1,5 @@
 // The bad-input catalogue beyond the search box's odd texts: pastes with line breaks, BackColor texts, window sizes
 // through the frame painting, the link clicked a thousand times, input that reaches the About window.
-#include "FrameFixture.h"
-#include "LinkCatcher.h"
-#include "LookupFixture.h"
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "forms/Twips.h"
@@ -10,6 +7,10 @@
 
 #include <QClipboard>
 #include <QMenu>
+
+#include "FrameFixture.h"
+#include "LinkCatcher.h"
+#include "LookupFixture.h"
 
 using namespace LookupFixture;
 
@@ -75,15 +76,38 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
         // Keys go through KeyDown and KeyPress first, so the paste completes; the menu's Paste raises no key.
-        QTest::newRow("a copied line, Ctrl+V") << "Ctrl+V" << "MOV\r\n" << "MOV" << "MOV";
-        QTest::newRow("a copied line, Shift+Insert") << "Shift+Insert" << "MOV\r\n" << "MOV" << "MOV";
-        QTest::newRow("a copied line, the context menu") << "menu" << "MOV\r\n" << "MOV" << "MOV";
-        QTest::newRow("two lines") << "Ctrl+V" << "jnz\nXCHG" << "JNZ" << "JNZ";
-        QTest::newRow("a lone CR") << "Ctrl+V" << "LOOP\rNE" << "LOOP" << "LOOP";
-        QTest::newRow("a line break first") << "Ctrl+V" << "\r\nMOV" << "" << "";
-        QTest::newRow("NUL") << "Ctrl+V" << QStringLiteral("INT") + QChar(0) + QStringLiteral("O") << "INT" << "INT";
-        QTest::newRow("NUL, the context menu") << "menu" << QStringLiteral("IN") + QChar(0) + u'T' << "IN" << "IN";
-        QTest::newRow("a tab stays") << "menu" << "MOV\tX" << "MOV\tX" << "";
+        QTest::newRow("a copied line, Ctrl+V") << "Ctrl+V"
+                                               << "MOV\r\n"
+                                               << "MOV"
+                                               << "MOV";
+        QTest::newRow("a copied line, Shift+Insert") << "Shift+Insert"
+                                                     << "MOV\r\n"
+                                                     << "MOV"
+                                                     << "MOV";
+        QTest::newRow("a copied line, the context menu") << "menu"
+                                                         << "MOV\r\n"
+                                                         << "MOV"
+                                                         << "MOV";
+        QTest::newRow("two lines") << "Ctrl+V"
+                                   << "jnz\nXCHG"
+                                   << "JNZ"
+                                   << "JNZ";
+        QTest::newRow("a lone CR") << "Ctrl+V"
+                                   << "LOOP\rNE"
+                                   << "LOOP"
+                                   << "LOOP";
+        QTest::newRow("a line break first") << "Ctrl+V"
+                                            << "\r\nMOV"
+                                            << ""
+                                            << "";
+        QTest::newRow("NUL") << "Ctrl+V" << QStringLiteral("INT") + QChar(0) + QStringLiteral("O") << "INT"
+                             << "INT";
+        QTest::newRow("NUL, the context menu") << "menu" << QStringLiteral("IN") + QChar(0) + u'T' << "IN"
+                                               << "IN";
+        QTest::newRow("a tab stays") << "menu"
+                                     << "MOV\tX"
+                                     << "MOV\tX"
+                                     << "";
     }
 
     void aPasteEndsAtTheFirstLineBreakOrNul()
@@ -135,10 +159,10 @@ private slots:
         QTest::keyClick(w->txtSearch, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(w->txtSearch->text(), text);
         const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-            {Qt::Key_Left, {}},          {Qt::Key_Backspace, {}}, {Qt::Key_Left, Qt::ShiftModifier},
-            {Qt::Key_Delete, {}},        {Qt::Key_Home, {}},      {Qt::Key_Right, Qt::ShiftModifier},
-            {Qt::Key_Right, {}},         {Qt::Key_Delete, {}},    {Qt::Key_End, Qt::ShiftModifier},
-            {Qt::Key_Left, {}},          {Qt::Key_Backspace, {}}, {Qt::Key_Home, Qt::ShiftModifier},
+            {Qt::Key_Left, {}},   {Qt::Key_Backspace, {}}, {Qt::Key_Left, Qt::ShiftModifier},
+            {Qt::Key_Delete, {}}, {Qt::Key_Home, {}},      {Qt::Key_Right, Qt::ShiftModifier},
+            {Qt::Key_Right, {}},  {Qt::Key_Delete, {}},    {Qt::Key_End, Qt::ShiftModifier},
+            {Qt::Key_Left, {}},   {Qt::Key_Backspace, {}}, {Qt::Key_Home, Qt::ShiftModifier},
         };
         for (const auto &[key, modifiers] : keys) {
             QTest::keyClick(w->txtSearch, key, modifiers);
@@ -159,14 +183,28 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("readBack");
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty") << "" << "" << "TypeMismatch";
-        QTest::newRow("letters") << "abc" << "" << "TypeMismatch";
-        QTest::newRow("a number far too large") << "1e99" << "" << "Overflow";
-        QTest::newRow("one past the largest") << "2147483648" << "" << "Overflow";
-        QTest::newRow("one below the smallest") << "-2147483649" << "" << "Overflow";
-        QTest::newRow("spaces around a number") << " 12 " << "12" << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "TypeMismatch";
+        QTest::newRow("letters") << "abc"
+                                 << ""
+                                 << "TypeMismatch";
+        QTest::newRow("a number far too large") << "1e99"
+                                                << ""
+                                                << "Overflow";
+        QTest::newRow("one past the largest") << "2147483648"
+                                              << ""
+                                              << "Overflow";
+        QTest::newRow("one below the smallest") << "-2147483649"
+                                                << ""
+                                                << "Overflow";
+        QTest::newRow("spaces around a number") << " 12 "
+                                                << "12"
+                                                << "";
         // The conversion reads decimal numbers; the runtime's &H prefix of literals is not one.
-        QTest::newRow("hexadecimal") << "&H10" << "" << "TypeMismatch";
+        QTest::newRow("hexadecimal") << "&H10"
+                                     << ""
+                                     << "TypeMismatch";
     }
 
     // On the title bar of the lookup window itself, which then goes on working.

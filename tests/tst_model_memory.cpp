@@ -1,5 +1,4 @@
 // Long runs of About round trips and of minimize-restore cycles leave the resident memory where it was.
-#include "LookupFixture.h"
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "frame/BForm.h"
@@ -8,6 +7,8 @@
 #include <QLabel>
 
 #include <functional>
+
+#include "LookupFixture.h"
 
 using namespace LookupFixture;
 
@@ -73,7 +74,7 @@ private:
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, Pmin->mapTo(w, Pmin->rect().center()));
         settle();
         m_minimized += w->windowState();
-        w->setWindowState(0);  // as the taskbar would
+        w->setWindowState(0); // as the taskbar would
         w->activateWindow();
         settle();
     }

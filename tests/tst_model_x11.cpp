@@ -1,12 +1,13 @@
 // What the random test's model says about the program losing and regaining the activation, on a real desktop.
-#include "LookupFixture.h"
-#include "XServer.h"
 #include "frame/BForm.h"
 
 #include <QLabel>
 #include <QProcess>
 
 #include <cstdio>
+
+#include "LookupFixture.h"
+#include "XServer.h"
 
 using namespace LookupFixture;
 
@@ -57,14 +58,14 @@ private slots:
             QVERIFY(XServer::clickAt(Pmin, Pmin->rect().center()));
             QVERIFY(QTest::qWaitFor([this] { return w->isMinimized(); }));
         } else {
-            other.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+0+0"),
-                                                     QStringLiteral("another program")});
+            other.start(QStringLiteral("xmessage"),
+                        {QStringLiteral("-geometry"), QStringLiteral("+0+0"), QStringLiteral("another program")});
             QVERIFY(other.waitForStarted());
             QString otherWindow;
             QVERIFY(QTest::qWaitFor([&otherWindow] {
                 QProcess search;
-                search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--classname"),
-                                                         QStringLiteral("^xmessage$")});
+                search.start(QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("^xmessage$")});
                 search.waitForFinished(2000);
                 otherWindow = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
                 return !otherWindow.isEmpty();

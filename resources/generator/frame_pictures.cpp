@@ -1,6 +1,4 @@
 // Draws the title-bar control's skin and button pictures, at each density, into the resources directory.
-#include "Density.h"
-
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,6 +9,8 @@
 
 #include <cstdio>
 
+#include "Density.h"
+
 namespace {
 
 // The skin's layout, in pixels: a 27-pixel title bar over a grey body, framed by a one-pixel outline. The
@@ -18,8 +18,8 @@ namespace {
 // and the body the same in every row between the bar and the bottom edge.
 constexpr int SkinWidth = 94;
 constexpr int SkinHeight = 85;
-constexpr int LastBarRow = 24;  // the navy line under the bar
-constexpr int BodyRow = 28;     // the first row of plain body
+constexpr int LastBarRow = 24; // the navy line under the bar
+constexpr int BodyRow = 28;    // the first row of plain body
 
 const QColor Navy(16, 26, 92);
 const QColor Body(222, 222, 222);
@@ -49,13 +49,20 @@ QColor barRow(int y)
     if (y <= 20)
         return mix(QColor(93, 119, 204), QColor(41, 55, 203), (y - 1) / 19.0);
     switch (y) {
-    case 21: return QColor(37, 49, 184);
-    case 22: return QColor(32, 42, 160);
-    case 23: return QColor(26, 35, 132);
-    case 25: return QColor(168, 170, 186);
-    case 26: return QColor(198, 199, 206);
-    case 27: return QColor(214, 214, 217);
-    default: return Body;
+    case 21:
+        return QColor(37, 49, 184);
+    case 22:
+        return QColor(32, 42, 160);
+    case 23:
+        return QColor(26, 35, 132);
+    case 25:
+        return QColor(168, 170, 186);
+    case 26:
+        return QColor(198, 199, 206);
+    case 27:
+        return QColor(214, 214, 217);
+    default:
+        return Body;
     }
 }
 
@@ -180,14 +187,12 @@ int main(int argc, char *argv[])
     const QString frame = resources.filePath(QStringLiteral("BForm/"));
     bool written = true;
     for (const double density : Density::Densities) {
-        const auto file = [&](const char *name) {
-            return frame + Density::fileName(QLatin1String(name), density);
-        };
-        written = written && save(skin(density), file("PP.jpg"), "jpg")
-            && save(buttonPicture(PcloseAt, Look::Hover, true, density), file("Pi4.jpg"), "jpg")
-            && save(buttonPicture(PminAt, Look::Hover, false, density), file("Pi3.jpg"), "jpg")
-            && save(buttonPicture(PcloseAt, Look::Pressed, true, density), file("pi2.jpg"), "jpg")
-            && save(buttonPicture(PminAt, Look::Pressed, false, density), file("pi1.jpg"), "jpg");
+        const auto file = [&](const char *name) { return frame + Density::fileName(QLatin1String(name), density); };
+        written = written && save(skin(density), file("PP.jpg"), "jpg") &&
+                  save(buttonPicture(PcloseAt, Look::Hover, true, density), file("Pi4.jpg"), "jpg") &&
+                  save(buttonPicture(PminAt, Look::Hover, false, density), file("Pi3.jpg"), "jpg") &&
+                  save(buttonPicture(PcloseAt, Look::Pressed, true, density), file("pi2.jpg"), "jpg") &&
+                  save(buttonPicture(PminAt, Look::Pressed, false, density), file("pi1.jpg"), "jpg");
     }
     return written ? 0 : 1;
 }

@@ -1,7 +1,5 @@
 // Draws the About window's picture, a red-toned portrait of a programmer, at each density, into the resources
 // directory given.
-#include "Density.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -12,6 +10,8 @@
 
 #include <array>
 #include <cstdio>
+
+#include "Density.h"
 
 namespace {
 
@@ -194,8 +194,8 @@ QRgb redTone(int level)
         double at;
         int r, g, b;
     };
-    static constexpr std::array<Stop, 4> stops{{{0.0, 8, 0, 2}, {0.45, 170, 14, 20}, {0.78, 238, 82, 70},
-                                                {1.0, 255, 226, 214}}};
+    static constexpr std::array<Stop, 4> stops{
+        {{0.0, 8, 0, 2}, {0.45, 170, 14, 20}, {0.78, 238, 82, 70}, {1.0, 255, 226, 214}}};
     const double t = level / 255.0;
     for (std::size_t i = 1; i < stops.size(); ++i) {
         if (t <= stops[i].at) {

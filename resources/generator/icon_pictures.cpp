@@ -87,8 +87,9 @@ int main(int argc, char *argv[])
     const QDir packaging(QString::fromLocal8Bit(argv[2]));
     bool written = save(icon(Grid), resources.filePath(QStringLiteral("kestrava.png")));
     for (const int size : ThemeSizes) {
-        written = written
-            && save(icon(size), packaging.filePath(QStringLiteral("icons/hicolor/%1x%1/apps/kestrava.png").arg(size)));
+        written =
+            written &&
+            save(icon(size), packaging.filePath(QStringLiteral("icons/hicolor/%1x%1/apps/kestrava.png").arg(size)));
     }
     return written ? 0 : 1;
 }
