@@ -16,15 +16,6 @@ ListBox::ListBox(QWidget *parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBox::noteSelection);
-    // Whatever changes the items, the copy of their texts is made again when next asked for.
-    const auto stale = [this] { m_texts.reset(); };
-    QAbstractItemModel *items = model();
-    connect(items, &QAbstractItemModel::rowsInserted, this, stale);
-    connect(items, &QAbstractItemModel::rowsRemoved, this, stale);
-    connect(items, &QAbstractItemModel::rowsMoved, this, stale);
-    connect(items, &QAbstractItemModel::dataChanged, this, stale);
-    connect(items, &QAbstractItemModel::layoutChanged, this, stale);
-    connect(items, &QAbstractItemModel::modelReset, this, stale);
 }
 
 int ListBox::compareText(QStringView a, QStringView b)
@@ -50,16 +41,9 @@ void ListBox::addItem(const QString &text)
 
 QString ListBox::list(int index) const
 {
-    // The type-ahead scans the items on every letter; an item's own text comes through a variant each time.
-    if (!m_texts) {
-        m_texts.emplace();
-        m_texts->reserve(count());
-        for (int row = 0; row < count(); ++row)
-            m_texts->append(item(row)->text());
-    }
-    if (index < 0 || index >= m_texts->size())
+    if (index < 0 || index >= count())
         throw InvalidPropertyValue("Invalid property array index");
-    return m_texts->at(index);
+    return item(index)->text();
 }
 
 void ListBox::setListIndex(int index)

@@ -3,8 +3,6 @@
 
 #include <QListWidget>
 
-#include <optional>
-
 namespace forms {
 
 // Items are kept in ascending order by compareText(), whatever order they are added in. The selected index
@@ -51,8 +49,6 @@ private:
     void noteSelection();
 
     int m_listIndex = -1;
-    // The items' texts, in order; empty once the items change, until list() next needs them.
-    mutable std::optional<QStringList> m_texts;
 };
 
 } // namespace forms

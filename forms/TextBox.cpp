@@ -1,21 +1,15 @@
-// Text boxes: a single-line box with the key and change events of the window runtime, and a multi-line box.
+// A single-line text box with the key and change events of the window runtime.
 #include "forms/TextBox.h"
 
 #include "forms/KeyCodes.h"
 #include "forms/Runtime.h"
 
-#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPlainTextDocumentLayout>
-#include <QResizeEvent>
-#include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 
@@ -49,7 +43,11 @@ TextBox::TextBox(QWidget *parent) : QLineEdit(parent)
 
 void TextBox::setText(const QString &text)
 {
+    // The runtime raises Change for every write; Qt signals only a write that changes the text.
+    const bool same = QLineEdit::text() == text.left(MaxLength);
     QLineEdit::setText(text);
+    if (same)
+        emit Change();
     // The runtime leaves the caret at the start after a write; QLineEdit leaves it at the end.
     if (QLineEdit::text() == text.left(MaxLength))
         setCursorPosition(0);
@@ -111,13 +109,10 @@ void TextBox::keyPressEvent(QKeyEvent *event)
 void TextBox::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
-    // The menu's Paste is known by QLineEdit's own (translated) text for it, shortcut aside.
-    const QString paste = QLineEdit::tr("&Paste");
-    for (QAction *action : menu->actions()) {
-        if (action->text().section(u'\t', 0, 0) == paste) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, &TextBox::pasteFirstLine);
-        }
+    // The menu's Paste is known by its object name, whatever language its text is in.
+    if (QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"), Qt::FindDirectChildrenOnly)) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, &TextBox::pasteFirstLine);
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
@@ -171,132 +166,6 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
         emit KeyPress(commit.at(0).unicode());
     }
     QLineEdit::inputMethodEvent(event);
-}
-
-MultiLineTextBox::MultiLineTextBox(QWidget *parent) : QPlainTextEdit(parent)
-{
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab leaves the box, as it does in the runtime's multi-line boxes.
-    setTabChangesFocus(true);
-}
-
-MultiLineTextBox::~MultiLineTextBox()
-{
-    // The kept documents go with the keeper; the box must not be left showing one of them meanwhile.
-    setDocument(nullptr);
-}
-
-QString MultiLineTextBox::text() const
-{
-    QString text = toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text;
-}
-
-namespace {
-
-QString plainText(const QString &text)
-{
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return plain;
-}
-
-} // namespace
-
-void MultiLineTextBox::setText(const QString &text)
-{
-    // A write lays the whole text out again and leaves the caret at the start, the view at the top and no undo
-    // history, and restarts the caret's blink. When the box shows the same text in just that state, without
-    // the focus, the write would change nothing: the lookup writes each pane twice per typed letter, and once
-    // more for every letter that keeps the entry.
-    Kept *shown = keptShown();
-    const bool showsText =
-        shown ? shown->text == text && document()->revision() == shown->revision : toPlainText() == plainText(text);
-    const QTextCursor cursor = textCursor();
-    if (showsText && !hasFocus() && cursor.position() == 0 && !cursor.hasSelection() &&
-        verticalScrollBar()->value() == 0 && horizontalScrollBar()->value() == 0 && !document()->isUndoAvailable() &&
-        !document()->isRedoAvailable())
-        return;
-    if (shown && shown->text == text) {
-        // The box shows this text's document, but the user has been in it: the text is written anew.
-        setPlainText(plainText(text));
-        shown->revision = document()->revision();
-        return;
-    }
-    const QString before = QAccessible::isActive() ? toPlainText() : QString();
-    setDocument(keptDocument(text));
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
-    // Its lines are laid out already, so nothing in the document asks for the repaint.
-    viewport()->update();
-    if (QAccessible::isActive()) {
-        // The box's own notice of a change comes from edits of its document, and there were none.
-        QAccessibleTextUpdateEvent update(this, 0, before, toPlainText());
-        QAccessible::updateAccessibility(&update);
-    }
-}
-
-QTextDocument *MultiLineTextBox::keptDocument(const QString &text)
-{
-    auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept &k) { return k.text == text; });
-    if (kept == m_kept.end()) {
-        if (m_kept.size() < KeptTexts) {
-            auto *document = new QTextDocument(&m_keeper);
-            document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-            m_kept.push_back({QString(), document, -1, -1});
-        }
-        kept = m_kept.end() - 1; // the least recently shown, when all are taken
-        kept->text = text;
-        kept->revision = -1;
-    }
-    std::rotate(m_kept.begin(), kept, kept + 1);
-    Kept &shown = m_kept.front();
-    QTextDocument *document = shown.document;
-    // Filled anew when it is new, when the user has edited it since, or when the box's font has changed.
-    if (document->revision() != shown.revision || document->defaultFont() != font()) {
-        document->setUndoRedoEnabled(false);
-        document->setDefaultFont(font());
-        document->setDefaultTextOption(this->document()->defaultTextOption());
-        document->setPlainText(plainText(text));
-        document->setUndoRedoEnabled(true);
-        document->setModified(false);
-        shown.revision = document->revision();
-        shown.width = -1;
-    }
-    if (shown.width != viewport()->width())
-        layOut(shown);
-    return document;
-}
-
-MultiLineTextBox::Kept *MultiLineTextBox::keptShown()
-{
-    const auto shown =
-        std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept &k) { return k.document == document(); });
-    return shown == m_kept.end() ? nullptr : &*shown;
-}
-
-void MultiLineTextBox::layOut(Kept &kept)
-{
-    if (!m_layoutOwner) {
-        m_layoutOwner = std::make_unique<QPlainTextEdit>();
-        m_layoutOwner->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_layoutOwner->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    // The owner is never shown, so nothing but this sizes its viewport: the width the lines are laid out for.
-    m_layoutOwner->viewport()->resize(viewport()->size());
-    m_layoutOwner->setDocument(kept.document);
-    kept.width = viewport()->width();
-}
-
-void MultiLineTextBox::resizeEvent(QResizeEvent *event)
-{
-    QPlainTextEdit::resizeEvent(event);
-    // The document shown is laid out for the new width; the others when they are shown again.
-    Kept *shown = keptShown();
-    if (shown && shown->width != viewport()->width())
-        layOut(*shown);
 }
 
 } // namespace forms

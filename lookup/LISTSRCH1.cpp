@@ -3,12 +3,14 @@
 
 #include "forms/KeyCodes.h"
 #include "forms/ListBox.h"
+#include "forms/MultiLineTextBox.h"
 #include "forms/Runtime.h"
 #include "forms/TextBox.h"
 #include "lookup/InstructionTable.h"
-#include "lookup/frmListSearch.h"
 
-#include <QString>
+#include <QAbstractItemModel>
+
+#include <algorithm>
 
 namespace LISTSRCH1 {
 
@@ -19,20 +21,51 @@ qint16 CompletionAllowed = False;
 
 namespace {
 
+Controls g_controls;
+
 // Lengths and positions are 16-bit in this module; the search box never holds more than 32,767 characters.
 qint16 length16(const QString &text)
 {
     return static_cast<qint16>(qMin<qsizetype>(text.size(), forms::TextBox::MaxLength));
 }
 
+// Full-width forms of the ASCII characters, as an input method types them in full-width mode (ｍｏｖ).
+bool isWide(QChar c)
+{
+    return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E;
+}
+
+QString narrowed(QStringView text)
+{
+    QString narrow = text.toString();
+    for (QChar &c : narrow) {
+        if (isWide(c))
+            c = QChar(c.unicode() - 0xFF01 + '!');
+    }
+    return narrow;
+}
+
+// The list's comparison, blind to the width of the characters as well as to their case. For the list's
+// mnemonics both give the same order.
+int compareText(QStringView a, QStringView b)
+{
+    if (std::none_of(a.begin(), a.end(), isWide) && std::none_of(b.begin(), b.end(), isWide))
+        return forms::ListBox::compareText(a, b);
+    return forms::ListBox::compareText(narrowed(a), narrowed(b));
+}
+
 } // namespace
+
+void bind(Controls controls)
+{
+    g_controls = std::move(controls);
+}
 
 void FillMnemonicList()
 {
     SetBusyPointer();
-    forms::ListBox &list = *frmListSearch::instance().lstSearch;
     for (const InstructionTable::Key &key : InstructionTable::Keys)
-        list.addItem(QString::fromLatin1(key.mnemonic));
+        g_controls.lstSearch->addItem(QString::fromLatin1(key.mnemonic));
     CaretPos = 0;
     SetArrowPointer();
 }
@@ -49,18 +82,17 @@ void SetArrowPointer()
 
 void ShowInstruction()
 {
-    frmListSearch &window = frmListSearch::instance();
-    const QString s = window.txtSearch->text();
+    const QString s = g_controls.txtSearch->text();
     if (s.isEmpty()) {
-        window.Text1->setText(QString());
-        window.Text2->setText(QString());
+        g_controls.Text1->setText(QString());
+        g_controls.Text2->setText(QString());
         return;
     }
     const int entry = InstructionTable::entryFor(s);
     if (entry == 0)
         return;
-    window.Text1->setText(window.descriptionField(InstructionTable::explanationField(entry)));
-    window.Text2->setText(window.descriptionField(InstructionTable::formatField(entry)));
+    g_controls.Text1->setText(g_controls.descriptionField(InstructionTable::explanationField(entry)));
+    g_controls.Text2->setText(g_controls.descriptionField(InstructionTable::formatField(entry)));
 }
 
 void CopyListChoice(forms::ListBox &list, forms::TextBox &text)
@@ -87,7 +119,7 @@ void CompleteSearchText(forms::ListBox &list, forms::TextBox &text)
     if (CaretPos >= n)
         CaretPos = n;
     int i = -1;
-    forms::resumeNext([&] { i = FindListMatch(text.text(), list); });
+    forms::resumeNext([&] { i = FindListMatch(text.text(), *list.model(), list.listIndex()); });
     InCompletion = True;
     if (i == -1) {
         forms::resumeNext([&] { list.setListIndex(-1); });
@@ -102,7 +134,7 @@ void CompleteSearchText(forms::ListBox &list, forms::TextBox &text)
 
 void SelectSearchText()
 {
-    forms::TextBox &text = *frmListSearch::instance().txtSearch;
+    forms::TextBox &text = *g_controls.txtSearch;
     CaretPos = 0;
     text.setSelStart(0);
     text.setSelLength(length16(text.text()));
@@ -113,7 +145,7 @@ void NoteSearchKeyDown(qint16 keyCode)
     if (keyCode == forms::KeyBack || keyCode == forms::KeyDelete || keyCode == forms::KeyClear) {
         CompletionAllowed = False;
         if (keyCode == forms::KeyBack)
-            frmListSearch::instance().lstSearch->setListIndex(-1);
+            g_controls.lstSearch->setListIndex(-1);
     } else {
         CompletionAllowed = True;
     }
@@ -125,23 +157,21 @@ void NoteSearchKeyPress()
     if (CompletionAllowed == True) {
         // A key pressed on a full box would make the position 32,768, past what the 16-bit field holds:
         // it stays at 32,767, where the completion would clamp it anyway.
-        CaretPos = static_cast<qint16>(
-            qMin(length16(frmListSearch::instance().txtSearch->text()) + 1, forms::TextBox::MaxLength));
+        CaretPos = static_cast<qint16>(qMin(length16(g_controls.txtSearch->text()) + 1, forms::TextBox::MaxLength));
     }
 }
 
-int FindListMatch(QString s, forms::ListBox &list)
+int FindListMatch(QString s, const QAbstractItemModel &items, int selected)
 {
-    const QStringView text(s);
-    const int len = s.size();
-    const int count = list.listCount();
+    const int len = int(s.size());
+    const int count = items.rowCount();
     const auto compare = [&](int k) {
-        const QString item = list.list(k);
-        return forms::ListBox::compareText(text, QStringView(item).left(len));
+        const QString item = items.data(items.index(k, 0)).toString();
+        return compareText(s, QStringView(item).left(len));
     };
     if (count == 0)
         return -1;
-    const int start = list.listIndex() >= 0 ? list.listIndex() : 0;
+    const int start = selected >= 0 ? selected : 0;
     int c = compare(start);
     if (c == 0)
         return start;

@@ -1,16 +1,33 @@
 // The module LISTSRCH1: filling the mnemonic list, showing an instruction, and the type-ahead search state.
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
-class QString;
+#include <functional>
+
+class QAbstractItemModel;
 
 namespace forms {
 class ListBox;
+class MultiLineTextBox;
 class TextBox;
 } // namespace forms
 
 namespace LISTSRCH1 {
+
+// The lookup window's controls that the module works on, bound by the window when it loads.
+struct Controls
+{
+    forms::TextBox *txtSearch = nullptr;
+    forms::ListBox *lstSearch = nullptr;
+    forms::MultiLineTextBox *Text1 = nullptr;
+    forms::MultiLineTextBox *Text2 = nullptr;
+    // The text of the description field TextN, N from 3 to 170.
+    std::function<QString(int)> descriptionField;
+};
+
+void bind(Controls controls);
 
 inline constexpr qint16 False = 0;
 inline constexpr qint16 True = -1;
@@ -37,6 +54,9 @@ void CompleteSearchText(forms::ListBox &list, forms::TextBox &text);
 void SelectSearchText();
 void NoteSearchKeyDown(qint16 keyCode);
 void NoteSearchKeyPress();
-int FindListMatch(QString s, forms::ListBox &list);
+// The item that the text s (at least one character) completes to, or -1: the selected item if it begins with s,
+// else the first item in list order that does, comparing without regard to case or to the width of the
+// characters. items is a sorted list's; selected its selected index, -1 for none.
+int FindListMatch(QString s, const QAbstractItemModel &items, int selected);
 
 } // namespace LISTSRCH1

@@ -5,6 +5,7 @@
 #include "about/guanyu.h"
 #include "forms/Accessibility.h"
 #include "forms/ListBox.h"
+#include "forms/MultiLineTextBox.h"
 #include "forms/PropertyBag.h"
 #include "forms/Runtime.h"
 #include "forms/Surface.h"
@@ -140,6 +141,7 @@ const QString &frmListSearch::descriptionField(int number) const
 
 void frmListSearch::Form_Load()
 {
+    LISTSRCH1::bind({txtSearch, lstSearch, Text1, Text2, [this](int number) { return descriptionField(number); }});
     const float left = (static_cast<float>(forms::Runtime::screenWidth()) - static_cast<float>(width())) / 2.0f;
     const float top = (static_cast<float>(forms::Runtime::screenHeight()) - static_cast<float>(height())) / 2.0f;
     move(left, top);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "forms/ListBox.h"
+#include "forms/MultiLineTextBox.h"
 #include "forms/Runtime.h"
 #include "forms/TextBox.h"
 #include "lookup/InstructionTable.h"

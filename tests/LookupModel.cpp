@@ -38,6 +38,20 @@ int compareIgnoringCase(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// The text as the type-ahead compares it: full-width forms of ASCII characters (U+FF01 … U+FF5E, as an input
+// method types them in full-width mode) as the ASCII ones, and every character in upper case.
+QString searchFolded(const QString &text)
+{
+    QString folded;
+    folded.reserve(text.size());
+    for (QChar c : text) {
+        if (c >= QChar(0xFF01) && c <= QChar(0xFF5E))
+            c = QChar(c.unicode() - 0xFF01 + '!');
+        folded += c.toUpper();
+    }
+    return folded;
+}
+
 // The caret stops between characters, never inside a surrogate pair.
 int previousPosition(const QString &text, int position)
 {
@@ -76,12 +90,10 @@ LookupModel::LookupModel(const QStringList &tabChain) : m_tabChain(tabChain)
 
 void LookupModel::setText(const QString &newText)
 {
-    const QString kept = newText.left(MaxLength);
-    const bool changed = kept != text;
-    text = kept;
+    // Every write raises Change, also one of the text the box holds already.
+    text = newText.left(MaxLength);
     cursor = anchor = 0;
-    if (changed)
-        txtSearch_Change();
+    txtSearch_Change();
 }
 
 void LookupModel::setSelStart(int start)
@@ -483,23 +495,14 @@ void LookupModel::CompleteSearchText()
 
 int LookupModel::FindListMatch(const QString &s) const
 {
-    const int len = int(s.size());
-    const int count = int(items.size());
-    const auto compare = [&](int k) { return compareIgnoringCase(s, QStringView(items[k]).left(len)); };
-    if (count == 0)
-        return -1;
-    const int start = listIndex >= 0 ? listIndex : 0;
-    int c = compare(start);
-    if (c == 0)
-        return start;
-    int k = c == -1 ? 0 : start + 1;
-    while (k <= count - 1) {
-        c = compare(k);
-        if (c == 0)
+    // The selected item if it begins with the text; otherwise the first item in list order that does.
+    const QString typed = searchFolded(s);
+    const auto begins = [&](int k) { return searchFolded(items[k]).startsWith(typed); };
+    if (listIndex >= 0 && begins(listIndex))
+        return listIndex;
+    for (int k = 0; k < items.size(); ++k) {
+        if (begins(k))
             return k;
-        if (c == -1)
-            return -1;
-        ++k;
     }
     return -1;
 }

@@ -9,8 +9,9 @@
 
 // What a user can see of the lookup window and what the type-ahead module holds, moved on by user actions. The
 // type-ahead routines are written afresh from their description; the controls behave as the window runtime's:
-// events in the order KeyDown, KeyPress, Change, a write raising Change or Click inside the write, a search box
-// of at most 32,767 characters. Only the mnemonic keys and their entries are taken from the program, as data.
+// events in the order KeyDown, KeyPress, Change, a write raising Change (every write of the text, even of the
+// same text) or Click (a change of the selection) inside the write, a search box of at most 32,767 characters.
+// Only the mnemonic keys and their entries are taken from the program, as data.
 class LookupModel
 {
 public:
