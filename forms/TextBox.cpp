@@ -109,10 +109,16 @@ void TextBox::keyPressEvent(QKeyEvent *event)
 void TextBox::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
-    // The menu's Paste is known by its object name, whatever language its text is in.
-    if (QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"), Qt::FindDirectChildrenOnly)) {
-        disconnect(paste, &QAction::triggered, nullptr, nullptr);
-        connect(paste, &QAction::triggered, this, &TextBox::pasteFirstLine);
+    // The menu's Paste is the action that runs QLineEdit::paste, whatever language its text is in. It gets the
+    // object name the multi-line box's Paste has, which QLineEdit does not give it.
+    for (QAction *action : menu->actions()) {
+        // Qt 6.4 connects it by the slot's name; either way of connecting is taken off.
+        const bool paste = disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
+                           disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
+        if (paste) {
+            action->setObjectName(QStringLiteral("edit-paste"));
+            connect(action, &QAction::triggered, this, &TextBox::pasteFirstLine);
+        }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

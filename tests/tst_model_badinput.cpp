@@ -6,7 +6,9 @@
 #include "frame/BForm.h"
 
 #include <QClipboard>
+#include <QLibraryInfo>
 #include <QMenu>
+#include <QTranslator>
 
 #include "FrameFixture.h"
 #include "LinkCatcher.h"
@@ -88,6 +90,10 @@ private slots:
                                                          << "MOV\r\n"
                                                          << "MOV"
                                                          << "MOV";
+        QTest::newRow("a copied line, the context menu in Chinese") << "menu in Chinese"
+                                                                    << "MOV\r\n"
+                                                                    << "MOV"
+                                                                    << "MOV";
         QTest::newRow("two lines") << "Ctrl+V"
                                    << "jnz\nXCHG"
                                    << "JNZ"
@@ -121,17 +127,22 @@ private slots:
         } else if (how == QLatin1String("Shift+Insert")) {
             QTest::keyClick(w->txtSearch, Qt::Key_Insert, Qt::ShiftModifier);
         } else {
+            QTranslator chinese;
+            if (how == QLatin1String("menu in Chinese")) {
+                if (!chinese.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                    QSKIP("Qt's Chinese translation is not installed");
+                QCoreApplication::installTranslator(&chinese);
+            }
             QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, {5, 5}, w->txtSearch->mapToGlobal(QPoint(5, 5)));
             QCoreApplication::sendEvent(w->txtSearch, &menuEvent);
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(menu);
-            const QList<QAction *> actions = menu->actions();
-            const auto paste = std::find_if(actions.begin(), actions.end(), [](const QAction *action) {
-                return action->text().startsWith(QLatin1String("&Paste"));
-            });
+            // Known by its object name, as the box knows it: its text follows the translation.
+            auto *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
             menu->close();
-            QVERIFY(paste != actions.end());
-            (*paste)->trigger();
+            QVERIFY(paste);
+            QCOMPARE(paste->text().startsWith(QLatin1String("&Paste")), chinese.isEmpty());
+            paste->trigger();
         }
         QTEST(w->txtSearch->text(), "text");
         QFETCH(QString, shown);
