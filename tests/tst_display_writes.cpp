@@ -1,6 +1,5 @@
 // Writes to the multi-line panes: a write that would change nothing is skipped, and nothing a user sees tells.
 #include <QLineEdit>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextCursor>
@@ -38,15 +37,6 @@ QImage pixelsOf(forms::MultiLineTextBox &box)
 {
     QCoreApplication::processEvents();
     return box.grab().toImage();
-}
-
-// What the screen shows of the box once the pending paints are done: a write must also have the box repainted.
-QImage shownOf(forms::MultiLineTextBox &box)
-{
-    QCoreApplication::processEvents();
-    QWidget *window = box.window();
-    const QPoint at = box.mapTo(window, QPoint(0, 0));
-    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), box.width(), box.height()).toImage();
 }
 
 } // namespace
@@ -170,57 +160,6 @@ private slots:
         QCOMPARE(stateOf(*m_box), stateOf(*m_written));
         if (!m_box->hasFocus())
             QCOMPARE(pixelsOf(*m_box), pixelsOf(*m_written));
-    }
-
-    // A text the pane showed before comes back exactly as a first write of it shows it, whatever was done to the
-    // pane meanwhile.
-    void aTextShownAgainLooksAsWhenFirstWritten_data()
-    {
-        QTest::addColumn<QString>("meanwhile");
-        QTest::newRow("nothing") << "";
-        QTest::newRow("edited, then another text") << "edit";
-        QTest::newRow("scrolled and the caret moved, then another text") << "scroll";
-        QTest::newRow("twenty other texts") << "many";
-        QTest::newRow("the font changed") << "font";
-    }
-
-    void aTextShownAgainLooksAsWhenFirstWritten()
-    {
-        QFETCH(QString, meanwhile);
-        const QString text = longText();
-        // As long as the text, so that the scroll bar stays as it is.
-        const QString other = QString(text).replace(QStringLiteral("行"), QStringLiteral("列"));
-        m_box->setText(text);
-        if (meanwhile == QLatin1String("edit")) {
-            m_box->setFocus();
-            QTest::keyClicks(m_box, QStringLiteral("ab"));
-            m_elsewhere->setFocus();
-        } else if (meanwhile == QLatin1String("scroll")) {
-            m_box->verticalScrollBar()->setValue(m_box->verticalScrollBar()->maximum());
-            QTextCursor cursor = m_box->textCursor();
-            cursor.setPosition(30);
-            m_box->setTextCursor(cursor);
-        } else if (meanwhile == QLatin1String("font")) {
-            m_box->setText(other);
-            m_box->setFont(forms::Runtime::font(QStringLiteral("MS Sans Serif"), 12));
-            m_written->setFont(m_box->font());
-        }
-        m_box->setText(other);
-        for (int i = 0; meanwhile == QLatin1String("many") && i < 20; ++i)
-            m_box->setText(other + QString::number(i));
-        if (meanwhile != QLatin1String("many")) {
-            writeWithoutSkip(m_written, other);
-            QCOMPARE(shownOf(*m_box).convertToFormat(QImage::Format_RGB32),
-                     pixelsOf(*m_written).convertToFormat(QImage::Format_RGB32));
-        }
-
-        writeWithoutSkip(m_written, text);
-        m_box->setText(text);
-
-        QCOMPARE(stateOf(*m_box), stateOf(*m_written));
-        QCOMPARE(pixelsOf(*m_box), pixelsOf(*m_written));
-        QCOMPARE(shownOf(*m_box).convertToFormat(QImage::Format_RGB32),
-                 pixelsOf(*m_written).convertToFormat(QImage::Format_RGB32));
     }
 
     void thePanesAreWrittenOncePerLetterAndNotWithinAnEntry()

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStringListModel>
 
 #include <algorithm>
 
@@ -182,6 +183,139 @@ private slots:
         });
         box.setText(QStringLiteral("a"));
         QCOMPARE(seen, (QStringList{"a", "ab", "end ab", "end ab"}));
+    }
+
+    void everyWriteRaisesChangeInsideIt()
+    {
+        forms::TextBox box;
+        box.setText(QStringLiteral("NOP"));
+        QStringList seen;
+        connect(&box, &forms::TextBox::Change, [&] { seen << box.text(); });
+        box.setText(QStringLiteral("NOP"));
+        box.setText(QString());
+        box.setText(QString());
+        QCOMPARE(seen, (QStringList{"NOP", "", ""}));
+        QCOMPARE(box.cursorPosition(), 0);
+    }
+
+    void clickingTheShownItemAgainShowsItsTextsAgain()
+    {
+        clickItem(QStringLiteral("NOP"));
+        w->Text1->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(w->Text1, QStringLiteral("edited"));
+        QVERIFY(w->Text1->text() != entryTexts(*w, QStringLiteral("NOP")).first);
+        clickItem(QStringLiteral("NOP"));
+        QCOMPARE(w->txtSearch->text(), QStringLiteral("NOP"));
+        verifyPanesShow(QStringLiteral("NOP"));
+    }
+
+    // An input method in full-width mode commits ｍｏｖ: it completes as mov does.
+    void fullWidthTextCompletesAsItsAsciiDoes_data()
+    {
+        QTest::addColumn<QStringList>("commits");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("ｍ") << QStringList{"ｍ"} << "MOV" << 1 << 2 << "MOV"
+                            << "MOV";
+        QTest::newRow("ｍ ｏ ｖ") << QStringList{"ｍ", "ｏ", "ｖ"} << "MOV" << 3 << 0 << "MOV"
+                                  << "MOV";
+        QTest::newRow("Ｍ Ｏ Ｖ Ｓ Ｂ") << QStringList{"Ｍ", "Ｏ", "Ｖ", "Ｓ", "Ｂ"} << "MOVSB" << 5 << 0 << "MOVSB"
+                                        << "MOVSB";
+        QTest::newRow("ｍｏｖ at once") << QStringList{"ｍｏｖ"} << "MOV" << 1 << 2 << "MOV"
+                                        << "MOV";
+        QTest::newRow("mov at once, the same") << QStringList{"mov"} << "MOV" << 1 << 2 << "MOV"
+                                               << "MOV";
+        QTest::newRow("ｊ") << QStringList{"ｊ"} << "JA" << 1 << 1 << "JA"
+                            << "JA";
+        QTest::newRow("ｌ ｏ ｏ ｐ ｎ") << QStringList{"ｌ", "ｏ", "ｏ", "ｐ", "ｎ"} << "LOOPNE" << 5 << 1 << "LOOPNE"
+                                        << "LOOPNE";
+        QTest::newRow("ｍ ｏ ｘ stays as typed") << QStringList{"ｍ", "ｏ", "ｘ"} << "MOｘ" << 3 << 0 << ""
+                                                 << "MOV";
+        QTest::newRow("ｚ matches nothing") << QStringList{"ｚ"} << "ｚ" << 1 << 0 << ""
+                                            << "";
+    }
+
+    void fullWidthTextCompletesAsItsAsciiDoes()
+    {
+        QFETCH(QStringList, commits);
+        searchBoxGetsFocusByTab();
+        for (const QString &commit : commits) {
+            QInputMethodEvent event;
+            event.setCommitString(commit);
+            QCoreApplication::sendEvent(w->txtSearch, &event);
+        }
+        QTEST(w->txtSearch->text(), "text");
+        QTEST(w->txtSearch->selStart(), "selStart");
+        QTEST(w->txtSearch->selLength(), "selLength");
+        QTEST(selectedItem(w->lstSearch), "item");
+        QFETCH(QString, shown);
+        verifyPanesShow(shown);
+    }
+
+    void findListMatchTakesTheSelectedItemOrTheFirstThatBeginsWithTheText_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("match");
+
+        const QStringList items{"AAA", "JA", "JAE", "JB", "MOV", "MOVS", "MOVSB"};
+        QTest::newRow("the first that begins with it") << items << "MO" << -1 << 4;
+        QTest::newRow("lower case") << items << "movs" << -1 << 5;
+        QTest::newRow("full width") << items << "ＭＯＶＳ" << -1 << 5;
+        QTest::newRow("full width, lower case") << items << "ｊａ" << -1 << 1;
+        QTest::newRow("the selected item wins") << items << "M" << 6 << 6;
+        QTest::newRow("the selected item wins in full width") << items << "ｍｏ" << 5 << 5;
+        QTest::newRow("after a selected item that sorts before") << items << "JB" << 1 << 3;
+        QTest::newRow("before a selected item that sorts after") << items << "JA" << 4 << 1;
+        QTest::newRow("longer than every item") << items << "MOVSBX" << -1 << -1;
+        QTest::newRow("between two items") << items << "JC" << -1 << -1;
+        QTest::newRow("after the last item") << items << "Z" << 2 << -1;
+        QTest::newRow("an empty list") << QStringList() << "M" << -1 << -1;
+        QTest::newRow("a full-width item") << QStringList{"ＭＯＶ"} << "mo" << -1 << 0;
+    }
+
+    void findListMatchTakesTheSelectedItemOrTheFirstThatBeginsWithTheText()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QString, text);
+        QFETCH(int, selected);
+        const QStringListModel model(items);
+        QTEST(LISTSRCH1::FindListMatch(text, model, selected), "match");
+    }
+
+    void theModuleWorksOnTheControlsBoundToIt()
+    {
+        w->unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget host;
+        auto *search = new forms::TextBox(&host);
+        auto *list = new forms::ListBox(&host);
+        auto *text1 = new forms::MultiLineTextBox(&host);
+        auto *text2 = new forms::MultiLineTextBox(&host);
+        LISTSRCH1::bind(
+            {search, list, text1, text2, [](int number) { return QStringLiteral("field %1").arg(number); }});
+        connect(search, &forms::TextBox::Change, [&] {
+            LISTSRCH1::CompleteSearchText(*list, *search);
+            LISTSRCH1::ShowInstruction();
+        });
+        LISTSRCH1::FillMnemonicList();
+        QCOMPARE(list->listCount(), InstructionTable::KeyCount);
+        LISTSRCH1::NoteSearchKeyDown(77);
+        LISTSRCH1::NoteSearchKeyPress();
+        search->insert(QStringLiteral("M"));
+        QCOMPARE(search->text(), QStringLiteral("MOV"));
+        QCOMPARE(text1->text(), QStringLiteral("field %1").arg(InstructionTable::explanationField(1)));
+        QCOMPARE(text2->text(), QStringLiteral("field %1").arg(InstructionTable::formatField(1)));
+        LISTSRCH1::SelectSearchText();
+        QCOMPARE(search->selLength(), 3);
+        LISTSRCH1::NoteSearchKeyDown(8);
+        QCOMPARE(list->listIndex(), -1);
+        QVERIFY(!frmListSearch::exists());
     }
 
     void clickingAnItemCopiesItAndShowsItsEntry()
