@@ -6,8 +6,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace forms {
 
@@ -33,74 +37,77 @@ qint32 checkedLong(qint64 value)
     return static_cast<qint32>(value);
 }
 
-bool isDigit(QChar c)
+// Takes the leading decimal digits off s.
+std::string_view takeDigits(std::string_view &s)
 {
-    return c >= u'0' && c <= u'9';
+    const std::size_t count = std::min(s.find_first_not_of("0123456789"), s.size());
+    const std::string_view digits = s.substr(0, count);
+    s.remove_prefix(count);
+    return digits;
+}
+
+// Takes the first character off s if it is one of these.
+char takeOneOf(std::string_view &s, std::string_view these)
+{
+    if (s.empty() || these.find(s.front()) == std::string_view::npos)
+        return 0;
+    const char taken = s.front();
+    s.remove_prefix(1);
+    return taken;
 }
 
 } // namespace
 
 qint32 toLong(const QString &text)
 {
-    // Worked on the decimal digits, not on a double: "2.5000000000000001" must round up, not to even.
-    const QString s = text.trimmed();
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < n && (s[i] == u'+' || s[i] == u'-'))
-        negative = s[i++] == u'-';
-
-    QString digits;
-    while (i < n && isDigit(s[i]))
-        digits += s[i++];
-    qint64 point = digits.size(); // digits in front of the decimal point
-    if (i < n && s[i] == u'.') {
-        ++i;
-        while (i < n && isDigit(s[i]))
-            digits += s[i++];
-    }
-    if (digits.isEmpty())
+    // Worked on the decimal digits, not on a double: "2.5000000000000001" must round up, not to even, and as a
+    // double it is 2.5. A character outside Latin-1 becomes '?', which no number holds.
+    const QByteArray latin1 = text.trimmed().toLatin1();
+    std::string_view s(latin1.constData(), static_cast<std::size_t>(latin1.size()));
+    const bool negative = takeOneOf(s, "+-") == '-';
+    std::string digits(takeDigits(s));
+    qint64 point = static_cast<qint64>(digits.size()); // digits in front of the decimal point
+    if (takeOneOf(s, "."))
+        digits += takeDigits(s);
+    if (digits.empty())
         typeMismatch(text);
 
-    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < n && (s[i] == u'+' || s[i] == u'-'))
-            negativeExponent = s[i++] == u'-';
-        if (i == n || !isDigit(s[i]))
+    if (takeOneOf(s, "eE")) {
+        const bool negativeExponent = takeOneOf(s, "+-") == '-';
+        const std::string_view exponentDigits = takeDigits(s);
+        if (exponentDigits.empty())
             typeMismatch(text);
+        // Anything past a few hundred places overflows or rounds to 0 alike; a longer exponent counts as 10^6.
         qint64 exponent = 0;
-        while (i < n && isDigit(s[i])) {
-            // Anything past a few hundred places overflows or rounds to 0 alike; stop counting there.
-            exponent = std::min<qint64>(exponent * 10 + (s[i++].unicode() - u'0'), 1000000);
-        }
+        if (std::from_chars(exponentDigits.data(), exponentDigits.data() + exponentDigits.size(), exponent).ec !=
+                std::errc() ||
+            exponent > 1000000)
+            exponent = 1000000;
         point += negativeExponent ? -exponent : exponent;
     }
-    if (i != n)
+    if (!s.empty())
         typeMismatch(text);
 
-    qsizetype first = 0;
-    while (first < digits.size() && digits[first] == u'0') {
-        ++first;
-        --point;
-    }
-    digits = digits.mid(first);
-    if (digits.isEmpty())
+    const std::size_t zeros = std::min(digits.find_first_not_of('0'), digits.size());
+    digits.erase(0, zeros);
+    point -= static_cast<qint64>(zeros);
+    if (digits.empty())
         return 0;
     if (point > 10)
         overflow();
 
+    // The whole part: the digits in front of the point, with zeros for the places the digits do not reach.
+    std::string whole = digits.substr(0, static_cast<std::size_t>(std::max<qint64>(point, 0)));
+    whole.resize(static_cast<std::size_t>(std::max<qint64>(point, 0)), '0');
     qint64 magnitude = 0;
-    for (qint64 k = 0; k < point; ++k)
-        magnitude = magnitude * 10 + (k < digits.size() ? digits[k].unicode() - u'0' : 0);
+    std::from_chars(whole.data(), whole.data() + whole.size(), magnitude);
 
     // The fraction starts at digit 'point'; a point left of the digits puts zeros in front of them.
-    if (point >= 0 && point < digits.size()) {
-        const int firstFraction = digits[point].unicode() - u'0';
-        bool restNonZero = false;
-        for (qsizetype k = point + 1; k < digits.size() && !restNonZero; ++k)
-            restNonZero = digits[k] != u'0';
-        if (firstFraction > 5 || (firstFraction == 5 && (restNonZero || magnitude % 2 == 1)))
+    if (point >= 0 && point < static_cast<qint64>(digits.size())) {
+        const char firstFraction = digits[static_cast<std::size_t>(point)];
+        const bool restNonZero =
+            digits.find_first_not_of('0', static_cast<std::size_t>(point) + 1) != std::string::npos;
+        if (firstFraction > '5' || (firstFraction == '5' && (restNonZero || magnitude % 2 == 1)))
             ++magnitude;
     }
     return checkedLong(negative ? -magnitude : magnitude);

@@ -10,7 +10,8 @@ namespace forms {
 // Key codes the program looks at by number.
 enum KeyCode : int { KeyBack = 8, KeyClear = 12, KeyDelete = 46, KeyProcess = 229 };
 
-// The Windows virtual-key code of a key event (VK_*), or 0 for a key Windows has no code for.
+// The Windows virtual-key code (VK_*) of a letter, a digit, or a key that edits or moves in a box or the list;
+// 0 for any other key. The program looks only at Backspace, Clear and Delete.
 int windowsKeyCode(const QKeyEvent *event);
 
 // The character Windows would deliver for this key (its WM_CHAR), or -1 when the key delivers none.
