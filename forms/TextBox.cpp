@@ -1,8 +1,8 @@
 // Text boxes: a single-line box with the key and change events of the window runtime, and a multi-line box.
 #include "forms/TextBox.h"
 
+#include "forms/Errors.h"
 #include "forms/KeyCodes.h"
-#include "forms/Runtime.h"
 
 #include <QAccessible>
 #include <QClipboard>
