@@ -1,12 +1,12 @@
 // Starts the program: the application and its start-up window, the lookup window.
-#include "forms/FirstFrame.h"
+#include "forms/Application.h"
 #include "forms/Runtime.h"
 #include "lookup/frmListSearch.h"
 
-#include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "FirstFrame.h"
 
 namespace {
 
@@ -42,18 +42,19 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     }
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
-    QApplication app(argc, argv);
+    forms::Application app(argc, argv);
     qInstallMessageHandler(previous);
-    forms::Runtime::start(app);
+    // Errors inside the event loop stop at forms::Application; these are the ones raised before it runs.
     try {
+        forms::Runtime::start(app);
         frmListSearch &window = frmListSearch::instance();
         // For start-up measurements (bench/): end once the first frame is on the screen.
         if (qEnvironmentVariableIntValue("KESTRAVA_EXIT_AFTER_FIRST_FRAME") != 0)
-            window.installEventFilter(new forms::FirstFrameExit(&app));
+            window.installEventFilter(new FirstFrameExit(&app));
         window.show();
-        return app.exec();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "kestrava: %s\n", error.what());
+        forms::Application::report(error);
         return EXIT_FAILURE;
     }
+    return app.exec();
 }

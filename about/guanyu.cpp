@@ -2,10 +2,9 @@
 #include "about/guanyu.h"
 
 #include "about/guanyuDefinition.h"
-#include "forms/Accessibility.h"
+#include "forms/Definition.h"
 #include "forms/Runtime.h"
 #include "forms/Twips.h"
-#include "lookup/frmListSearch.h"
 
 #include <QCloseEvent>
 #include <QPixmap>
@@ -14,21 +13,7 @@
 
 namespace {
 
-guanyu *g_instance = nullptr;
-
 namespace Definition = guanyuDefinition;
-
-forms::Label *place(forms::Label *label, const Definition::Control &control)
-{
-    label->setObjectName(QLatin1String(control.name));
-    label->setGeometry(forms::toPixels(control.left, control.top, control.width, control.height));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, forms::Runtime::color(control.backColor));
-    palette.setColor(QPalette::WindowText, forms::Runtime::color(control.foreColor));
-    label->setPalette(palette);
-    label->setAutoFillBackground(true);
-    return label;
-}
 
 // The nearest whole number, halves to the even neighbour.
 double roundHalfEven(double value)
@@ -40,20 +25,6 @@ double roundHalfEven(double value)
 
 } // namespace
 
-guanyu &guanyu::instance()
-{
-    if (!g_instance) {
-        g_instance = new guanyu;
-        g_instance->load();
-    }
-    return *g_instance;
-}
-
-bool guanyu::exists()
-{
-    return g_instance != nullptr;
-}
-
 guanyu::guanyu()
 {
     setObjectName(QLatin1String(Definition::Name));
@@ -64,15 +35,16 @@ guanyu::guanyu()
     setPalette(palette);
     setAutoFillBackground(true);
     setFont(forms::Runtime::font(QLatin1String(Definition::DefaultFont.face), Definition::DefaultFont.points));
+    forms::describe(*this, Definition::Accessible);
 
-    Image1 = place(new forms::Label(this), Definition::Image1);
+    Image1 = forms::place(new forms::Label(this), Definition::Image1);
     Image1->setPicture(QLatin1String(Definition::Picture));
-    Label1 = place(new forms::Label(this), Definition::Label1);
+    Label1 = forms::place(new forms::Label(this), Definition::Label1);
     Label1->setText(QString::fromUtf8(Definition::Credits));
-    Label1->setLineHeight(Definition::DefaultFont.lineHeight);
-    web = place(new forms::Label(this), Definition::web);
+    Label1->setLineHeight(Definition::LineHeight);
+    web = forms::place(new forms::Label(this), Definition::web);
     web->setText(QLatin1String(Definition::WebAddress));
-    web->setLineHeight(Definition::DefaultFont.lineHeight);
+    web->setLineHeight(Definition::LineHeight);
     web->setCursor(Qt::PointingHandCursor);
 
     connect(Image1, &forms::Label::Click, this, &guanyu::Image1_Click);
@@ -81,18 +53,9 @@ guanyu::guanyu()
     // Without a mouse: Tab reaches each element, and Space or Enter on it is a click.
     for (forms::Label *label : {Image1, Label1, web})
         label->setFocusPolicy(Qt::TabFocus);
-    forms::describe(*this, Definition::AccessibleTexts);
-    // The next reference makes a new window, even before this one is deleted.
-    connect(this, &forms::Form::Unloaded, this, [this] {
-        if (g_instance == this)
-            g_instance = nullptr;
-    });
-}
-
-guanyu::~guanyu()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
+    forms::setTabOrder({{Definition::Image1.tabIndex, Image1},
+                        {Definition::Label1.tabIndex, Label1},
+                        {Definition::web.tabIndex, web}});
 }
 
 void guanyu::Form_Load()
@@ -145,5 +108,5 @@ void guanyu::web_Click()
 void guanyu::CloseAndReturn()
 {
     unload();
-    frmListSearch::instance().show();
+    emit Returned();
 }

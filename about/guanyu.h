@@ -3,20 +3,23 @@
 
 #include "forms/Form.h"
 #include "forms/Label.h"
+#include "forms/SingleForm.h"
 
-class guanyu : public forms::Form
+// The About window, guanyu::instance(): created and loaded when it is opened, gone once it is closed.
+class guanyu : public forms::Form, public forms::SingleForm<guanyu>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(guanyu)
+    friend class forms::SingleForm<guanyu>;
 
 public:
-    // The About window; referring to it while none is loaded creates and loads a new one.
-    static guanyu &instance();
-    static bool exists();
-
     forms::Label *Image1 = nullptr;
     forms::Label *Label1 = nullptr;
     forms::Label *web = nullptr;
+
+signals:
+    // A click closed the window: whoever opened it shows itself again. It is raised after the unload.
+    void Returned();
 
 protected:
     void Form_Load() override;
@@ -27,7 +30,7 @@ protected:
 
 private:
     guanyu();
-    ~guanyu() override;
+    ~guanyu() override = default;
 
     void Form_Click();
     void Image1_Click();

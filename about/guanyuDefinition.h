@@ -1,22 +1,9 @@
 // The About window's definition: its settings, the layout of its picture and labels in twips, and their texts.
 #pragma once
 
-#include "forms/Accessibility.h"
-
-#include <QtGlobal>
+#include "forms/Definition.h"
 
 namespace guanyuDefinition {
-
-struct Control
-{
-    const char *name;
-    int left;
-    int top;
-    int width;
-    int height;
-    quint32 backColor; // &H00BBGGRR&
-    quint32 foreColor;
-};
 
 inline constexpr quint32 Black = 0x00000000;
 inline constexpr quint32 Red = 0x000000FF;
@@ -26,23 +13,24 @@ inline constexpr const char *Caption = "关于...";
 inline constexpr int Width = 6120;
 inline constexpr int Height = 2955;
 inline constexpr quint32 BackColor = Black;
-
-struct Font
-{
-    const char *face;
-    double points;
-    int lineHeight; // twips
-};
+inline constexpr forms::Accessible Accessible{"关于", "作者的画像、署名与网址；单击画像或文字返回查询窗口"};
 
 // Neither label stores a font, so both take the system's default UI font. On the Simplified-Chinese system
 // the layout was made on, that is 宋体 9 pt: ideographs 11 pixels high on lines 12 pixels apart, Latin
 // letters half as wide, which is what lets 11 lines fit Label1 and web's 15 letters fit its 97 pixels.
 // This installed face drawn at 11 pixels on 12-pixel lines has those measures.
-inline constexpr Font DefaultFont{"Noto Sans Mono CJK SC", 8.25, 180};
+inline constexpr forms::Font DefaultFont{"Noto Sans Mono CJK SC", 8.25};
+inline constexpr int LineHeight = 180; // twips
 
-inline constexpr Control Image1{"Image1", 0, 0, 2895, 2955, Black, Black};
-inline constexpr Control Label1{"Label1", 3000, 120, 3015, 2055, Black, Red};
-inline constexpr Control web{"web", 4560, 2400, 1455, 255, Black, Red};
+// Tab reaches the three in this order; Space or Enter on one is a click.
+// clang-format off
+inline constexpr forms::Control Image1{"Image1", {0, 0, 2895, 2955}, 0, Black, Black, {nullptr, 0}, true,
+    {"作者画像", "单击返回查询窗口"}};
+inline constexpr forms::Control Label1{"Label1", {3000, 120, 3015, 2055}, 1, Black, Red, {nullptr, 0}, true,
+    {"署名与诗句", "单击返回查询窗口"}};
+inline constexpr forms::Control web{"web", {4560, 2400, 1455, 255}, 2, Black, Red, {nullptr, 0}, true,
+    {"作者网址 www.example.com", "单击在浏览器中打开作者网站"}};
+// clang-format on
 
 // 191 x 195 pixels, made by resources/generator.
 inline constexpr const char *Picture = ":/guanyu/guanyu.jpg";
@@ -63,13 +51,5 @@ inline constexpr const char *Credits = "稱 呼：汇编小隼 ,\r\n"
 // A name reserved for documentation: the link can never lead to somebody's site.
 inline constexpr const char *WebAddress = "www.example.com";
 inline constexpr const char *WebScheme = "https://";
-
-// What assistive technology announces for the window and each element: name, then description.
-inline constexpr forms::AccessibleText AccessibleTexts[] = {
-    {Name, "关于", "作者的画像、署名与网址；单击画像或文字返回查询窗口"},
-    {"Image1", "作者画像", "单击返回查询窗口"},
-    {"Label1", "署名与诗句", "单击返回查询窗口"},
-    {"web", "作者网址 www.example.com", "单击在浏览器中打开作者网站"},
-};
 
 } // namespace guanyuDefinition

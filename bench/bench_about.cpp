@@ -48,7 +48,7 @@ void About_RoundTrip(benchmark::State &state)
     frmListSearch &w = freshWindow();
     paintShownWindows();
     // Any spot of the About window's own background, between the picture and the credits.
-    const QPoint background(forms::toPixels(guanyuDefinition::Image1.width) + 2, forms::toPixels(1500));
+    const QPoint background(forms::toPixels(guanyuDefinition::Image1.geometry.width) + 2, forms::toPixels(1500));
     for (auto _ : state) {
         BenchMain::timed(state, [&] {
             w.gy->click();

@@ -4,8 +4,6 @@
 //   startup_reference empty   the same window, empty
 // Either ends with status 0 once its first frame is painted, by the same means as kestrava under
 // KESTRAVA_EXIT_AFTER_FIRST_FRAME=1.
-#include "forms/FirstFrame.h"
-
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
@@ -13,6 +11,8 @@
 #include <QWidget>
 
 #include <cstring>
+
+#include "FirstFrame.h"
 
 int main(int argc, char *argv[])
 {
@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
         line->setFont(QFont(QStringLiteral("Noto Serif CJK SC"), 9));
         line->setGeometry(128, 72, 729, 20);
     }
-    window.installEventFilter(new forms::FirstFrameExit(&app));
+    window.installEventFilter(new FirstFrameExit(&app));
     window.show();
     return app.exec();
 }

@@ -1,7 +1,7 @@
 // What assistive technology is told about the controls: their names, descriptions and, for image buttons, role.
 #include "forms/Accessibility.h"
 
-#include "forms/Runtime.h"
+#include "forms/Errors.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

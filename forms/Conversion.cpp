@@ -1,7 +1,7 @@
 // The runtime's conversion of texts and stored values to its signed 32-bit integers.
 #include "forms/Conversion.h"
 
-#include "forms/Runtime.h"
+#include "forms/Errors.h"
 
 #include <QString>
 #include <QVariant>

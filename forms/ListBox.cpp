@@ -1,8 +1,8 @@
 // A sorted list box with at most one selected item and the runtime's Click, KeyDown and MouseDown events.
 #include "forms/ListBox.h"
 
+#include "forms/Errors.h"
 #include "forms/KeyCodes.h"
-#include "forms/Runtime.h"
 #include "forms/Twips.h"
 
 #include <QMouseEvent>

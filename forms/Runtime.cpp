@@ -1,4 +1,4 @@
-// The application-wide services of the window runtime: start-up, the screen, the mouse pointer, fonts and errors.
+// The application-wide services of the window runtime: start-up, the screen, the pointer, fonts, colours, pictures.
 #include "forms/Runtime.h"
 
 #include "forms/Twips.h"

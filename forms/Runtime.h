@@ -1,4 +1,4 @@
-// The application-wide services of the window runtime: start-up, the screen, the mouse pointer, fonts and errors.
+// The application-wide services of the window runtime: start-up, the screen, the pointer, fonts, colours, pictures.
 #pragma once
 
 #include <QColor>
@@ -6,40 +6,10 @@
 #include <QObject>
 #include <QSize>
 
-#include <stdexcept>
-
 class QApplication;
 class QPixmap;
 
 namespace forms {
-
-// Runtime errors the program can raise. A handler that catches nothing lets them end the program (main).
-class RuntimeError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// "Type mismatch": text that is not a number where a number is required.
-class TypeMismatch : public RuntimeError
-{
-public:
-    using RuntimeError::RuntimeError;
-};
-
-// "Overflow": a number outside the range of its type.
-class Overflow : public RuntimeError
-{
-public:
-    using RuntimeError::RuntimeError;
-};
-
-// "Invalid property value": for example a list index or a selection outside the control's range.
-class InvalidPropertyValue : public RuntimeError
-{
-public:
-    using RuntimeError::RuntimeError;
-};
 
 // The pointer shapes of the application-wide override. Default means no override.
 enum class MousePointer { Default, Arrow, Hourglass };
@@ -86,14 +56,5 @@ signals:
 private:
     Runtime() = default;
 };
-
-// Runs one step of a routine that goes on after a failing step; the failure is dropped.
-template <typename Step> void resumeNext(Step &&step)
-{
-    try {
-        step();
-    } catch (const RuntimeError &) {
-    }
-}
 
 } // namespace forms

@@ -1,8 +1,8 @@
 // A single-line text box with the key and change events of the window runtime.
 #include "forms/TextBox.h"
 
+#include "forms/Errors.h"
 #include "forms/KeyCodes.h"
-#include "forms/Runtime.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

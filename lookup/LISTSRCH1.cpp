@@ -1,6 +1,7 @@
 // The module LISTSRCH1: filling the mnemonic list, showing an instruction, and the type-ahead search state.
 #include "lookup/LISTSRCH1.h"
 
+#include "forms/Errors.h"
 #include "forms/KeyCodes.h"
 #include "forms/ListBox.h"
 #include "forms/MultiLineTextBox.h"

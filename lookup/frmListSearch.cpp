@@ -3,7 +3,8 @@
 
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
-#include "forms/Accessibility.h"
+#include "forms/Definition.h"
+#include "forms/Errors.h"
 #include "forms/ListBox.h"
 #include "forms/MultiLineTextBox.h"
 #include "forms/PropertyBag.h"
@@ -24,34 +25,7 @@
 
 namespace {
 
-frmListSearch *g_instance = nullptr;
-
 namespace Definition = frmListSearchDefinition;
-
-template <typename Widget> Widget *place(Widget *widget, const Definition::Control &control)
-{
-    widget->setObjectName(QLatin1String(control.name));
-    const Definition::Geometry &g = control.geometry;
-    widget->setGeometry(forms::toPixels(g.left, g.top, g.width, g.height));
-    if (control.font.face)
-        widget->setFont(forms::Runtime::font(QString::fromUtf8(control.font.face), control.font.points));
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, forms::Runtime::color(control.backColor));
-    palette.setColor(QPalette::Text, forms::Runtime::color(control.foreColor));
-    palette.setColor(QPalette::WindowText, forms::Runtime::color(control.foreColor));
-    widget->setPalette(palette);
-    return widget;
-}
-
-forms::PropertyBag storedSettings(const Definition::UserControl &control)
-{
-    forms::PropertyBag settings;
-    for (const Definition::StoredSetting &setting : control.settings) {
-        settings.writeProperty(QLatin1String(setting.key),
-                               setting.text ? QVariant(QString::fromUtf8(setting.text)) : QVariant(setting.number));
-    }
-    return settings;
-}
 
 std::vector<QString> readDescriptions()
 {
@@ -62,21 +36,6 @@ std::vector<QString> readDescriptions()
 }
 
 } // namespace
-
-frmListSearch &frmListSearch::instance()
-{
-    // An unloaded window may still wait for its deletion; a new reference makes a new window.
-    if (!g_instance || !g_instance->isLoaded()) {
-        g_instance = new frmListSearch;
-        g_instance->load();
-    }
-    return *g_instance;
-}
-
-bool frmListSearch::exists()
-{
-    return g_instance && g_instance->isLoaded();
-}
 
 frmListSearch::frmListSearch()
 {
@@ -89,25 +48,33 @@ frmListSearch::frmListSearch()
     setPalette(palette);
     setAutoFillBackground(true);
     setFont(forms::Runtime::defaultFont());
+    forms::describe(*this, Definition::Accessible);
 
     // Persistent drawing: the frame that Form_Resize paints stays without a repaint handler.
     new forms::Surface(*this);
 
-    // Children are created in tab order: Qt's focus chain follows creation order. The title bar comes first
-    // but takes no focus.
+    // The title bar comes first among the children, under the others, and takes no focus.
     BForm1 = new BForm(this);
     BForm1->setObjectName(QLatin1String(Definition::BForm1.name));
-    BForm1->readProperties(storedSettings(Definition::BForm1));
+    forms::describe(*BForm1, Definition::BForm1.accessible);
+    BForm1->readProperties(forms::storedSettings(Definition::BForm1));
     BForm1->move(Definition::BForm1.geometry.left, Definition::BForm1.geometry.top);
     BForm1->setSize(Definition::BForm1.geometry.width, Definition::BForm1.geometry.height);
-    Text2 = place(new forms::MultiLineTextBox(this), Definition::Text2);
-    Text1 = place(new forms::MultiLineTextBox(this), Definition::Text1);
-    lstSearch = place(new forms::ListBox(this), Definition::lstSearch);
-    txtSearch = place(new forms::TextBox(this), Definition::txtSearch);
-    Label1 = place(new QLabel(QString::fromUtf8(Definition::Label1Caption), this), Definition::Label1);
-    gy = place(
+    Text2 = forms::place(new forms::MultiLineTextBox(this), Definition::Text2);
+    Text1 = forms::place(new forms::MultiLineTextBox(this), Definition::Text1);
+    lstSearch = forms::place(new forms::ListBox(this), Definition::lstSearch);
+    txtSearch = forms::place(new forms::TextBox(this), Definition::txtSearch);
+    Label1 = forms::place(new QLabel(QString::fromUtf8(Definition::Label1Caption), this), Definition::Label1);
+    gy = forms::place(
         new FlatButton(QString::fromUtf8(Definition::gyCaption), forms::Runtime::color(Definition::gy.backColor), this),
         Definition::gy);
+    forms::setTabOrder({{Definition::BForm1.tabIndex, BForm1},
+                        {Definition::Text2.tabIndex, Text2},
+                        {Definition::Text1.tabIndex, Text1},
+                        {Definition::lstSearch.tabIndex, lstSearch},
+                        {Definition::txtSearch.tabIndex, txtSearch},
+                        {Definition::Label1.tabIndex, Label1},
+                        {Definition::gy.tabIndex, gy}});
 
     connect(BForm1, &BForm::MouseDown, this, &frmListSearch::BForm1_MouseDown);
     connect(BForm1, &BForm::MinClick, this, &frmListSearch::BForm1_MinClick);
@@ -121,13 +88,6 @@ frmListSearch::frmListSearch()
     connect(txtSearch, &forms::TextBox::KeyDown, this, &frmListSearch::txtSearch_KeyDown);
     connect(txtSearch, &forms::TextBox::KeyPress, this, &frmListSearch::txtSearch_KeyPress);
     connect(gy, &QPushButton::clicked, this, &frmListSearch::gy_Click);
-    forms::describe(*this, Definition::AccessibleTexts);
-}
-
-frmListSearch::~frmListSearch()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
 }
 
 const QString &frmListSearch::descriptionField(int number) const
@@ -217,5 +177,10 @@ void frmListSearch::txtSearch_KeyPress()
 void frmListSearch::gy_Click()
 {
     hide();
-    guanyu::instance().show();
+    const bool opening = !guanyu::exists();
+    guanyu &about = guanyu::instance();
+    // Back here on the closing click; if the lookup window has been unloaded meanwhile, a new one is loaded.
+    if (opening)
+        connect(&about, &guanyu::Returned, [] { frmListSearch::instance().show(); });
+    about.show();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "forms/Form.h"
+#include "forms/SingleForm.h"
 
 #include <QString>
 
@@ -17,16 +18,14 @@ class MultiLineTextBox;
 class TextBox;
 } // namespace forms
 
-class frmListSearch : public forms::Form
+// The one lookup window, frmListSearch::instance(); referring to it while none is loaded creates and loads it.
+class frmListSearch : public forms::Form, public forms::SingleForm<frmListSearch>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmListSearch)
+    friend class forms::SingleForm<frmListSearch>;
 
 public:
-    // The one lookup window; referring to it while none is loaded creates and loads it.
-    static frmListSearch &instance();
-    static bool exists();
-
     // The description field TextN, N from 3 to 170: the window's copy of the definition, never written.
     const QString &descriptionField(int number) const;
 
@@ -44,7 +43,7 @@ protected:
 
 private:
     frmListSearch();
-    ~frmListSearch() override;
+    ~frmListSearch() override = default;
 
     void BForm1_MouseDown(int Button, int Shift, float X, float Y);
     void BForm1_MinClick();

@@ -108,7 +108,7 @@ private:
     }
 
     // A spot of the About window's own background, between the picture and the credits.
-    static QPoint background() { return {forms::toPixels(guanyuDefinition::Image1.width) + 2, 100}; }
+    static QPoint background() { return {forms::toPixels(guanyuDefinition::Image1.geometry.width) + 2, 100}; }
 
     void verifyBackAtTheLookupWindow()
     {
@@ -371,6 +371,26 @@ private slots:
         QVERIFY(second);
         QCOMPARE(second->pos(), centred);
         QCOMPARE(forms::Form::loadedCount(), 2);
+    }
+
+    // The return is the opener's: a lookup window unloaded while the About window was open is loaded anew.
+    void theReturnLoadsTheLookupWindowAgainIfItWasUnloaded()
+    {
+        guanyu *about = openAbout();
+        QVERIFY(about);
+        QPointer<frmListSearch> old = w;
+        w->unload();
+        deleteUnloadedWindows();
+        QVERIFY(old.isNull());
+        QVERIFY(!frmListSearch::exists());
+        QTest::mouseClick(about->Label1, Qt::LeftButton);
+        QVERIFY(frmListSearch::exists());
+        w = &frmListSearch::instance();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->lstSearch->listCount(), 116);
+        deleteUnloadedWindows();
+        QVERIFY(!guanyu::exists());
+        QCOMPARE(forms::Form::loadedCount(), 1);
     }
 
     void aCloseByTheWindowSystemReturnsToTheLookupWindow()

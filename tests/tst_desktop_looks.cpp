@@ -22,14 +22,14 @@ namespace {
 namespace Lookup = frmListSearchDefinition;
 namespace About = guanyuDefinition;
 
-QRect pixels(const Lookup::Geometry &g)
+QRect pixels(const forms::Geometry &g)
 {
     return forms::toPixels(g.left, g.top, g.width, g.height);
 }
 
-QRect pixels(const About::Control &c)
+QRect pixels(const forms::Control &c)
 {
-    return forms::toPixels(c.left, c.top, c.width, c.height);
+    return pixels(c.geometry);
 }
 
 QRgb rgb(quint32 definitionColour)
@@ -66,7 +66,7 @@ private slots:
     void lookupWindowControlsFillTheirLayoutRectangles_data()
     {
         QTest::addColumn<QRect>("layout");
-        for (const Lookup::Control *control :
+        for (const forms::Control *control :
              {&Lookup::txtSearch, &Lookup::lstSearch, &Lookup::Text2, &Lookup::Text1, &Lookup::gy})
             QTest::newRow(control->name) << pixels(control->geometry);
     }
@@ -127,7 +127,7 @@ private slots:
 
         const QRgb black = rgb(About::Black);
         const QRgb red = rgb(About::Red);
-        for (const About::Control *label : {&About::Label1, &About::web}) {
+        for (const forms::Control *label : {&About::Label1, &About::web}) {
             const QRect ink = inkBounds(shot, pixels(*label).adjusted(-4, -4, 4, 4), black);
             QVERIFY2(!ink.isEmpty() && pixels(*label).contains(ink), label->name);
         }

@@ -121,9 +121,9 @@ private slots:
     {
         QTest::addColumn<QRect>("layout");
         const qreal ratio = expectedRatio();
-        for (const Lookup::Control *control :
+        for (const forms::Control *control :
              {&Lookup::txtSearch, &Lookup::lstSearch, &Lookup::Text2, &Lookup::Text1, &Lookup::gy}) {
-            const Lookup::Geometry &g = control->geometry;
+            const forms::Geometry &g = control->geometry;
             QTest::newRow(control->name) << device(g.left, g.top, g.width, g.height, ratio);
         }
     }

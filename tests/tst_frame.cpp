@@ -2,6 +2,7 @@
 // Mouse events go through the window, as the platform routes them: capture after a press, double clicks.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "forms/Errors.h"
 #include "forms/Runtime.h"
 
 #include <QSignalSpy>

@@ -2,6 +2,7 @@
 // through the frame painting, the link clicked a thousand times, input that reaches the About window.
 #include "about/FlatButton.h"
 #include "about/guanyu.h"
+#include "forms/Errors.h"
 #include "forms/Twips.h"
 #include "frame/BForm.h"
 

@@ -5,8 +5,6 @@
 #include <QEvent>
 #include <QObject>
 
-namespace forms {
-
 // Installed as an event filter on a top-level window: the application quits with status 0 once the window's
 // first frame is painted.
 class FirstFrameExit : public QObject
@@ -26,5 +24,3 @@ protected:
         return false;
     }
 };
-
-} // namespace forms
