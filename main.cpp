@@ -1,5 +1,6 @@
 // Starts the program: the application and its start-up window, the lookup window.
 #include "forms/FirstFrame.h"
+#include "forms/QtTranslation.h"
 #include "forms/Runtime.h"
 #include "lookup/frmListSearch.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
+    forms::installQtChineseTexts(app);
     forms::Runtime::start(app);
     try {
         frmListSearch &window = frmListSearch::instance();
