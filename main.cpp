@@ -1,5 +1,6 @@
 // Starts the program: the application and its start-up window, the lookup window.
 #include "forms/Application.h"
+#include "forms/QtTranslation.h"
 #include "forms/Runtime.h"
 #include "lookup/frmListSearch.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     forms::Application app(argc, argv);
     qInstallMessageHandler(previous);
+    forms::installQtChineseTexts(app);
     // Errors inside the event loop stop at forms::Application; these are the ones raised before it runs.
     try {
         forms::Runtime::start(app);

@@ -90,6 +90,8 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QAccessible::Role>("role");
+        QTest::newRow("window") << QStringLiteral("frmListSearch") << QStringLiteral("Kestrava 8086 指令速查")
+                                << QAccessible::Window;
         QTest::newRow("txtSearch") << QStringLiteral("txtSearch") << QStringLiteral("搜索框")
                                    << QAccessible::EditableText;
         QTest::newRow("lstSearch") << QStringLiteral("lstSearch") << QStringLiteral("助记符列表") << QAccessible::List;
@@ -137,6 +139,16 @@ private slots:
             QVERIFY(!frmListSearch::exists());
         else
             QCOMPARE(w->windowState(), 1);
+    }
+
+    // A window opening is announced as one: its role is a window's, not a plain widget's client area.
+    void theAboutWindowIsAnnouncedAsAWindow()
+    {
+        QTest::mouseClick(w->gy, Qt::LeftButton);
+        QAccessibleInterface *face = announced(&guanyu::instance());
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::Window);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("关于"));
     }
 
     void theAboutLinkIsAnnouncedWithItsAddress()

@@ -198,7 +198,8 @@ private slots:
     void debianPackageDeclaresQtAndTheFonts_data()
     {
         QTest::addColumn<QString>("package");
-        for (const char *name : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "fonts-noto-cjk", "fonts-dejavu-core"})
+        for (const char *name : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "fonts-noto-cjk", "fonts-dejavu-core",
+                                 "qt6-translations-l10n"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 

@@ -1,0 +1,252 @@
+// What a screen reader sees of the real program from outside, over AT-SPI: names and roles of both windows and
+// their controls, the title-bar and About buttons' press action, and the About window announced when it opens.
+// The test starts its own Xvfb with openbox, a private session bus and the accessibility bus; the checks are made
+// by tests/atspi_check.py through pyatspi, as a screen reader makes them.
+#include "about/guanyuDefinition.h"
+#include "frame/BFormDefinition.h"
+#include "lookup/frmListSearchDefinition.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdio>
+
+#include "XServer.h"
+
+namespace {
+
+// The AT-SPI role each control shows as, by its name in the definitions.
+const QHash<QString, QString> &roles()
+{
+    static const QHash<QString, QString> roles{
+        {QStringLiteral("BForm1"), QStringLiteral("filler")},
+        {QStringLiteral("Label1"), QStringLiteral("label")},
+        {QStringLiteral("txtSearch"), QStringLiteral("text")},
+        {QStringLiteral("lstSearch"), QStringLiteral("list")},
+        {QStringLiteral("Text2"), QStringLiteral("text")},
+        {QStringLiteral("Text1"), QStringLiteral("text")},
+        {QStringLiteral("gy"), QStringLiteral("push button")},
+        {QStringLiteral("Pclose"), QStringLiteral("push button")},
+        {QStringLiteral("Pmin"), QStringLiteral("push button")},
+        {QStringLiteral("Image1"), QStringLiteral("image")},
+        {QStringLiteral("web"), QStringLiteral("label")},
+    };
+    return roles;
+}
+
+// The accessible name a definition gives the control (or window) of that name.
+template <std::size_t N> QString nameOf(const forms::AccessibleText (&texts)[N], const char *control)
+{
+    for (const forms::AccessibleText &text : texts) {
+        if (qstrcmp(text.control, control) == 0)
+            return QString::fromUtf8(text.name);
+    }
+    return {};
+}
+
+// ROLE=NAME for every control but the window itself, as atspi_check.py's controls command takes them.
+template <std::size_t N> QStringList expectedControls(const forms::AccessibleText (&texts)[N], const char *window)
+{
+    QStringList expected;
+    for (const forms::AccessibleText &text : texts) {
+        if (qstrcmp(text.control, window) != 0)
+            expected << roles().value(QLatin1String(text.control), QStringLiteral("?")) + u'=' +
+                            QString::fromUtf8(text.name);
+    }
+    return expected;
+}
+
+const QString LookupWindow = nameOf(frmListSearchDefinition::AccessibleTexts, frmListSearchDefinition::Name);
+const QString AboutWindow = nameOf(guanyuDefinition::AccessibleTexts, guanyuDefinition::Name);
+const QString AboutButton = nameOf(frmListSearchDefinition::AccessibleTexts, "gy");
+const QString CloseButton = nameOf(BFormDefinition::AccessibleTexts, "Pclose");
+const QString MinimizeButton = nameOf(BFormDefinition::AccessibleTexts, "Pmin");
+
+struct Result
+{
+    int exitCode = -1;
+    QString output;
+};
+
+// A helper process that the test starts and stops: the session bus, the accessibility bus.
+class Helper
+{
+public:
+    bool start(const QString &program, const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+        return m_process.waitForStarted();
+    }
+    QProcess &process() { return m_process; }
+    ~Helper()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class DesktopAtspiTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcess m_program;
+
+    // Runs atspi_check.py against the running program.
+    Result check(const QStringList &arguments)
+    {
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(QStringLiteral("/usr/bin/python3"),
+                     QStringList{qEnvironmentVariable("KESTRAVA_TESTS_DIR") + QStringLiteral("/atspi_check.py"),
+                                 QString::number(m_program.processId())} +
+                         arguments);
+        if (!script.waitForFinished(60000)) {
+            script.kill();
+            script.waitForFinished();
+            return {-1, QStringLiteral("atspi_check.py did not end: ") + QString::fromUtf8(script.readAll())};
+        }
+        return {script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1,
+                QString::fromUtf8(script.readAll())};
+    }
+
+    // Whether one of the program's X windows is iconified, as the window manager keeps it.
+    bool iconified()
+    {
+        const QStringList windows =
+            XServer::output(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(m_program.processId())})
+                .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &window : windows) {
+            if (XServer::output(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+                    .contains(QLatin1String("Iconic")))
+                return true;
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(QStringLiteral("/usr/bin/python3")), "needs Debian's python3 with python3-pyatspi");
+        QVERIFY(!LookupWindow.isEmpty() && !AboutWindow.isEmpty() && !AboutButton.isEmpty());
+    }
+
+    void init()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+        m_program.setProcessEnvironment(environment);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(qEnvironmentVariable("KESTRAVA_BINARY"), {});
+        QVERIFY(m_program.waitForStarted());
+    }
+
+    void cleanup()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+    }
+
+    void controlsShowTheirChineseNamesAndRoles_data()
+    {
+        QTest::addColumn<bool>("about");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("lookup window") << false << LookupWindow
+                                       << expectedControls(frmListSearchDefinition::AccessibleTexts,
+                                                           frmListSearchDefinition::Name) +
+                                              expectedControls(BFormDefinition::AccessibleTexts, "");
+        QTest::newRow("About window") << true << AboutWindow
+                                      << expectedControls(guanyuDefinition::AccessibleTexts, guanyuDefinition::Name);
+    }
+
+    void controlsShowTheirChineseNamesAndRoles()
+    {
+        QFETCH(bool, about);
+        QFETCH(QString, window);
+        QFETCH(QStringList, controls);
+        QVERIFY2(!QString(controls.join(u' ')).contains(u'?'), qPrintable(controls.join(u' ')));
+        if (about) {
+            const Result pressed = check({QStringLiteral("press"), AboutButton, AboutWindow});
+            QVERIFY2(pressed.exitCode == 0, qPrintable(pressed.output));
+        }
+        const Result shown = check(QStringList{QStringLiteral("controls"), window} + controls);
+        QVERIFY2(shown.exitCode == 0, qPrintable(shown.output));
+    }
+
+    // A screen reader says "关于, frame" when the About window opens.
+    void theAboutButtonPressesAndTheAboutWindowIsAnnounced()
+    {
+        const Result pressed = check({QStringLiteral("press"), AboutButton, AboutWindow});
+        QVERIFY2(pressed.exitCode == 0, qPrintable(pressed.output));
+        QVERIFY2(m_program.state() == QProcess::Running, qPrintable(pressed.output));
+    }
+
+    void theMinimizeButtonPressesAndMinimizes()
+    {
+        // The window manager has the window before it is asked to iconify it.
+        QVERIFY(check({QStringLiteral("controls"), LookupWindow}).exitCode == 0);
+        QVERIFY(!iconified());
+        const Result pressed = check({QStringLiteral("press"), MinimizeButton});
+        QVERIFY2(pressed.exitCode == 0, qPrintable(pressed.output));
+        QTRY_VERIFY(iconified());
+        QCOMPARE(m_program.state(), QProcess::Running);
+    }
+
+    void theCloseButtonPressesAndEndsTheProgram()
+    {
+        const Result pressed = check({QStringLiteral("press"), CloseButton});
+        QVERIFY2(pressed.exitCode == 0, qPrintable(pressed.output));
+        QVERIFY(m_program.waitForFinished(10000));
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    XServer server(true);
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "Xvfb could not be started: install the xvfb package\n");
+        return 1;
+    }
+    // A private session bus, and on it the accessibility bus, which the program and pyatspi both find there.
+    Helper sessionBus;
+    if (!sessionBus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                          QStringLiteral("--print-address=1")}) ||
+        !sessionBus.process().waitForReadyRead(10000)) {
+        std::fprintf(stderr, "dbus-daemon could not be started: install the dbus package\n");
+        return 1;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", sessionBus.process().readLine().trimmed());
+    Helper accessibilityBus;
+    if (!accessibilityBus.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+                                {QStringLiteral("--launch-immediately")})) {
+        std::fprintf(stderr, "at-spi-bus-launcher could not be started: install the at-spi2-core package\n");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    DesktopAtspiTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_desktop_atspi.moc"
