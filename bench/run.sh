@@ -1,59 +1,105 @@
 #!/usr/bin/env bash
-# Runs every benchmark and prints one table: each figure against its reference measured in the same run.
+# Runs every benchmark and prints the table: kestrava against the floor measured in the same run, with the ratio
+# and the budget's verdict, then the diagnostics without a budget.
 #   bench/run.sh BUILD_DIR
-# Start-up: KESTRAVA_BENCH_RUNS alternating rounds (default 25) under a private Xvfb (startup.sh).
-# Micro-benchmarks: KESTRAVA_BENCH_REPETITIONS repetitions (default 20), randomly interleaved, offscreen.
-# Every figure is a median.
+# Keystrokes: KESTRAVA_BENCH_REPETITIONS repetitions (default 20) of each row for kestrava and the floor, randomly
+# interleaved, whole (handlers and repaint) under a private Xvfb. First frame: KESTRAVA_BENCH_RUNS rotated rounds
+# (default 31); memory after use: KESTRAVA_BENCH_USE_RUNS rounds (default 11). Every figure is a median.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: bench/run.sh BUILD_DIR}" && pwd)
-runs=${KESTRAVA_BENCH_RUNS:-25}
+runs=${KESTRAVA_BENCH_RUNS:-31}
+use_runs=${KESTRAVA_BENCH_USE_RUNS:-11}
 repetitions=${KESTRAVA_BENCH_REPETITIONS:-20}
+budget=1.05
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
-echo "Start-up: $runs alternating rounds under Xvfb ..." >&2
-"$here/startup.sh" "$build" "$runs" >"$results/startup.tsv"
+google_benchmark() {  # PROGRAM: interleaved repetitions, aggregates as CSV
+    "$@" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+        --benchmark_min_time=0.05 --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null
+}
 
+echo "Whole keystrokes: $repetitions interleaved repetitions under Xvfb ..." >&2
+google_benchmark "$here/xvfb.sh" "$build/bench/bench_whole_keystroke" >"$results/whole.csv"
+echo "First frame: $runs rotated rounds; memory after use: $use_runs rounds, under Xvfb ..." >&2
+"$here/startup.sh" "$build" "$runs" "$use_runs" >"$results/startup.tsv"
 for bench in keystroke load about; do
-    echo "Micro-benchmarks ($bench): $repetitions interleaved repetitions ..." >&2
-    QT_QPA_PLATFORM=offscreen "$build/bench/bench_$bench" \
-        --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
-        --benchmark_min_time=0.05 --benchmark_report_aggregates_only=true --benchmark_format=csv \
-        2>/dev/null >"$results/$bench.csv"
+    echo "Diagnostics ($bench): $repetitions interleaved repetitions, offscreen ..." >&2
+    QT_QPA_PLATFORM=offscreen google_benchmark "$build/bench/bench_$bench" >"$results/diagnostic-$bench.csv"
 done
 
-# name → median time in microseconds, from Google Benchmark's CSV
-cat "$results"/*.csv | awk -F, '$1 ~ /_median"$/ {
-    name = $1; gsub(/"/, "", name); sub(/\/manual_time_median$/, "", name)
-    scale = ($5 == "ns") ? 0.001 : ($5 == "ms") ? 1000 : ($5 == "s") ? 1000000 : 1
-    printf "%s\t%.2f\n", name, $3 * scale
-}' >"$results/micro.tsv"
+# Google Benchmark's CSV → name, median time in µs, paints per key, keys per iteration
+medians() {
+    awk -F, '
+    NR == 1 || $1 == "name" { for (i = 1; i <= NF; ++i) column[$i] = i; next }
+    $1 ~ /_median"$/ {
+        name = $1; gsub(/"/, "", name); sub(/\/manual_time_median$/, "", name)
+        unit = $column["time_unit"]; gsub(/"/, "", unit)
+        scale = (unit == "ns") ? 0.001 : (unit == "ms") ? 1000 : (unit == "s") ? 1000000 : 1
+        paints = ("\"paints\"" in column) ? $column["\"paints\""] : ""
+        keys = ("\"keys\"" in column) ? $column["\"keys\""] : ""
+        printf "%s\t%.3f\t%s\t%s\n", name, $column["real_time"] * scale, paints, keys
+    }' "$@"
+}
+medians "$results/whole.csv" >"$results/whole.tsv"
+for f in "$results"/diagnostic-*.csv; do medians "$f"; done >"$results/diagnostic.tsv"
 
-awk -F'\t' -v runs="$runs" -v repetitions="$repetitions" '
-FILENAME ~ /startup/ { ms[$1] = $2; kib[$1] = $3; next }
-{ us[$1] = $2 }
-function row(what, value, unit, reference, referenceValue, budget,   ratio, verdict) {
-    ratio = value / referenceValue
-    verdict = budget == "" ? "" : (ratio <= budget + 0 ? "within" : "over")
-    printf "| %s | %.1f %s | %s: %.1f %s | %.2f | %s %s |\n", what, value, unit, reference, referenceValue, unit,
-           ratio, budget == "" ? "–" : "≤ " budget, verdict
+awk -F'\t' -v budget="$budget" -v runs="$runs" -v use_runs="$use_runs" -v repetitions="$repetitions" '
+FILENAME ~ /startup/ { ms[$1] = $2; msLow[$1] = $3; msHigh[$1] = $4; kib[$1] = $5; kibLow[$1] = $6; kibHigh[$1] = $7; next }
+FILENAME ~ /whole/ { us[$1] = $2; paints[$1] = $3; keys[$1] = $4; next }
+{ diag[$1] = $2 }
+function verdict(ratio) { return ratio <= budget + 0 ? "≤ " budget " within" : "≤ " budget " **over**" }
+function key(what, name,   p, f) {
+    p = "Keystroke/" name "_program"; f = "Keystroke/" name "_floor"
+    printf "| %s | %.0f µs, %.1f paints | %.0f µs, %.1f paints | %.2f | %s |\n", what, us[p], paints[p], us[f], paints[f],
+           us[p] / us[f], verdict(us[p] / us[f])
+}
+function spread(what, label, reference, hasBudget,   ratio) {
+    ratio = ms[label] / ms[reference]
+    printf "| %s | %.1f ms (%.1f–%.1f) | %.1f ms (%.1f–%.1f) | %.2f | %s |\n", what, ms[label], msLow[label], msHigh[label],
+           ms[reference], msLow[reference], msHigh[reference], ratio, hasBudget ? verdict(ratio) : "–"
+}
+function memory(what, label, reference, hasBudget,   ratio) {
+    ratio = kib[label] / kib[reference]
+    printf "| %s | %.1f MiB (%.1f–%.1f) | %.1f MiB (%.1f–%.1f) | %.2f | %s |\n", what, kib[label] / 1024,
+           kibLow[label] / 1024, kibHigh[label] / 1024, kib[reference] / 1024, kibLow[reference] / 1024,
+           kibHigh[reference] / 1024, ratio, hasBudget ? verdict(ratio) : "–"
+}
+function diagnostic(what, value, reference, referenceValue) {
+    printf "| %s | %.1f µs | %s: %.1f µs | %.2f |\n", what, value, reference, referenceValue, value / referenceValue
 }
 END {
-    print "| measure | kestrava | reference | ratio | budget |"
+    print "| measure | kestrava | floor | ratio | budget |"
     print "|---|---|---|---|---|"
-    row("start-up to first frame", ms["kestrava"], "ms", "reference program", ms["reference"], "1.15")
-    row("start-up to first frame", ms["kestrava"], "ms", "empty window", ms["empty"], "")
-    row("peak resident memory", kib["kestrava"] / 1024, "MiB", "reference program", kib["reference"] / 1024, "1.15")
-    row("peak resident memory", kib["kestrava"] / 1024, "MiB", "empty window", kib["empty"] / 1024, "")
-    line = us["PlainLineEdit_Letter"]
-    row("keystroke: completing letter (M into the empty box)", us["Lookup_SearchKey/CompletingLetter"], "µs", "plain QLineEdit", line, "5")
-    row("keystroke: letter keeping the entry (O after M)", us["Lookup_SearchKey/LetterKeepingTheEntry"], "µs", "plain QLineEdit", line, "5")
-    row("keystroke: letter matching nothing (X after MO)", us["Lookup_SearchKey/LetterMatchingNothing"], "µs", "plain QLineEdit", line, "5")
-    row("keystroke: Backspace (after M)", us["Lookup_SearchKey/Backspace"], "µs", "plain QLineEdit", line, "5")
-    row("keystroke: Down in the list (MOV to MOVS)", us["Lookup_ListArrow"], "µs", "plain QLineEdit", line, "5")
-    row("keystroke: Down to an entry not shown lately (worst case)", us["Lookup_ListArrowToAnEntryNotShownLately"], "µs", "plain QLineEdit", line, "")
-    row("create and load the lookup window", us["Lookup_CreateAndLoad"], "µs", "empty window", us["EmptyWindow_Create"], "")
-    row("About round trip, painted", us["About_RoundTrip"], "µs", "the same with empty windows", us["EmptyWindows_RoundTrip"], "")
-    printf "\nMedians: start-up of %d alternating rounds; micro-benchmarks of %d interleaved repetitions.\n", runs, repetitions
-}' "$results/startup.tsv" "$results/micro.tsv"
+    key("keystroke: completing letter (M into the empty box)", "CompletingLetter")
+    key("keystroke: letter keeping the entry (O after M)", "LetterKeepingTheEntry")
+    key("keystroke: letter matching nothing (X after MO)", "LetterMatchingNothing")
+    key("keystroke: Backspace (after M)", "Backspace")
+    key("keystroke: Down in the list (MOV to MOVS)", "DownInTheList")
+    p = "TwelveMnemonics/program"; f = "TwelveMnemonics/floor"
+    printf "| 12 mnemonics typed and deleted (%d keys) | %.1f ms, %.1f paints/key | %.1f ms, %.1f paints/key | %.2f | %s |\n",
+           keys[p], us[p] / 1000, paints[p], us[f] / 1000, paints[f], us[p] / us[f], verdict(us[p] / us[f])
+    spread("start-up to first frame", "kestrava", "floor", 1)
+    memory("peak resident memory at the first frame", "kestrava", "floor", 1)
+    memory("peak resident memory after all 84 entries shown", "kestrava-after-use", "floor-after-use", 1)
+    spread("start-up to first frame, against the minimal window", "kestrava", "minimal", 0)
+    memory("peak resident memory, against the minimal window", "kestrava", "minimal", 0)
+    printf "\nMedians (min–max): keystrokes of %d interleaved repetitions, whole with their repaint under Xvfb;\n", repetitions
+    printf "first frame of %d rotated rounds; memory after use of %d rounds.\n", runs, use_runs
+    print ""
+    print "Diagnostics, without repaint and without budget (offscreen):"
+    print ""
+    print "| measure | kestrava | reference | ratio |"
+    print "|---|---|---|---|"
+    line = diag["PlainLineEdit_Letter"]
+    diagnostic("handlers only: completing letter (M into the empty box)", diag["Lookup_SearchKey/CompletingLetter"], "plain QLineEdit", line)
+    diagnostic("handlers only: letter keeping the entry (O after M)", diag["Lookup_SearchKey/LetterKeepingTheEntry"], "plain QLineEdit", line)
+    diagnostic("handlers only: letter matching nothing (X after MO)", diag["Lookup_SearchKey/LetterMatchingNothing"], "plain QLineEdit", line)
+    diagnostic("handlers only: Backspace (after M)", diag["Lookup_SearchKey/Backspace"], "plain QLineEdit", line)
+    diagnostic("handlers only: Down in the list (MOV to MOVS)", diag["Lookup_ListArrow"], "plain QLineEdit", line)
+    diagnostic("handlers only: Down to an entry not shown lately", diag["Lookup_ListArrowToAnEntryNotShownLately"], "plain QLineEdit", line)
+    diagnostic("create and load the lookup window", diag["Lookup_CreateAndLoad"], "empty window", diag["EmptyWindow_Create"])
+    diagnostic("About round trip, painted", diag["About_RoundTrip"], "the same with empty windows", diag["EmptyWindows_RoundTrip"])
+}' "$results/startup.tsv" "$results/whole.tsv" "$results/diagnostic.tsv"
+printf '\nLoad while measuring: %s\n' "$(uptime)"

@@ -1,9 +1,9 @@
-// Start-up runner: runs programs that end after their first frame, alternating, and reports the medians of
-// their wall time and peak resident memory.
+// Start-up runner: runs programs that end by themselves (after their first frame, or after their use), alternating,
+// and reports the medians and spreads of their wall time and peak resident memory.
 //   startup RUNS LABEL=PROGRAM[,ARGUMENT...] ...
 // Each round runs every program once, the order rotating from round to round so that none always follows
 // the same one; two warm-up rounds are not counted. Output, one line per program, tab-separated:
-//   LABEL  MEDIAN_MS  MEDIAN_PEAK_RSS_KIB  MIN_MS  MAX_MS  MEDIAN_CPU_MS
+//   LABEL  MEDIAN_MS  MIN_MS  MAX_MS  MEDIAN_PEAK_RSS_KIB  MIN_KIB  MAX_KIB  MEDIAN_CPU_MS  Q1_MS  Q3_MS
 // The processor time (user + system) is steadier than the wall time on a busy machine; it helps to tell
 // where a difference comes from, while the wall time is the figure that counts.
 #include <algorithm>
@@ -97,6 +97,13 @@ template <typename T> T median(std::vector<T> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The value a fraction of the way up the sorted values, by the nearest rank.
+template <typename T> T quantile(std::vector<T> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -124,8 +131,11 @@ int main(int argc, char *argv[])
     }
     for (const Program &program : programs) {
         const auto [fastest, slowest] = std::minmax_element(program.milliseconds.begin(), program.milliseconds.end());
-        std::printf("%s\t%.1f\t%ld\t%.1f\t%.1f\t%.1f\n", program.label.c_str(), median(program.milliseconds),
-                    median(program.peakKib), *fastest, *slowest, median(program.cpuMilliseconds));
+        const auto [least, most] = std::minmax_element(program.peakKib.begin(), program.peakKib.end());
+        std::printf("%s\t%.1f\t%.1f\t%.1f\t%ld\t%ld\t%ld\t%.1f\t%.1f\t%.1f\n", program.label.c_str(),
+                    median(program.milliseconds), *fastest, *slowest, median(program.peakKib), *least, *most,
+                    median(program.cpuMilliseconds), quantile(program.milliseconds, 0.25),
+                    quantile(program.milliseconds, 0.75));
     }
     return 0;
 }
