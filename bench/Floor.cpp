@@ -23,7 +23,7 @@ namespace Definition = frmListSearchDefinition;
 
 constexpr int TwipsPerPixel = 15;
 
-QRect pixels(const Definition::Geometry &g)
+QRect pixels(const forms::Geometry &g)
 {
     const auto px = [](int twips) { return (twips + TwipsPerPixel / 2) / TwipsPerPixel; };
     return {px(g.left), px(g.top), px(g.width), px(g.height)};
@@ -51,7 +51,7 @@ QColor color(quint32 value)
     return QColor(value & 0xFFu, (value >> 8) & 0xFFu, (value >> 16) & 0xFFu);
 }
 
-template <typename Widget> Widget *place(Widget *widget, const Definition::Control &control)
+template <typename Widget> Widget *placed(Widget *widget, const forms::Control &control)
 {
     widget->setObjectName(QLatin1String(control.name));
     widget->setGeometry(pixels(control.geometry));
@@ -60,9 +60,9 @@ template <typename Widget> Widget *place(Widget *widget, const Definition::Contr
     return widget;
 }
 
-QPlainTextEdit *pane(QWidget *parent, const Definition::Control &control)
+QPlainTextEdit *pane(QWidget *parent, const forms::Control &control)
 {
-    auto *pane = place(new QPlainTextEdit(parent), control);
+    auto *pane = placed(new QPlainTextEdit(parent), control);
     pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return pane;
@@ -109,14 +109,14 @@ Floor::Floor() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 
     m_text2 = pane(this, Definition::Text2);
     m_text1 = pane(this, Definition::Text1);
-    m_list = place(new QListWidget(this), Definition::lstSearch);
+    m_list = placed(new QListWidget(this), Definition::lstSearch);
     m_list->setUniformItemSizes(true);
     for (const InstructionTable::Key &key : InstructionTable::Keys)
         m_list->addItem(QString::fromLatin1(key.mnemonic));
     m_list->sortItems();
-    m_box = place(new FloorSearchBox(this), Definition::txtSearch);
-    place(new QLabel(QString::fromUtf8(Definition::Label1Caption), this), Definition::Label1);
-    place(new QPushButton(QString::fromUtf8(Definition::gyCaption), this), Definition::gy);
+    m_box = placed(new FloorSearchBox(this), Definition::txtSearch);
+    placed(new QLabel(QString::fromUtf8(Definition::Label1Caption), this), Definition::Label1);
+    placed(new QPushButton(QString::fromUtf8(Definition::gyCaption), this), Definition::gy);
 
     connect(m_box, &QLineEdit::textEdited, this, &Floor::complete);
     connect(m_box, &QLineEdit::textChanged, this, &Floor::showEntry);

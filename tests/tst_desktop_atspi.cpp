@@ -37,33 +37,73 @@ const QHash<QString, QString> &roles()
     return roles;
 }
 
-// The accessible name a definition gives the control (or window) of that name.
-template <std::size_t N> QString nameOf(const forms::AccessibleText (&texts)[N], const char *control)
+// A control's name in the definitions and what it is announced as.
+struct Announced
 {
-    for (const forms::AccessibleText &text : texts) {
-        if (qstrcmp(text.control, control) == 0)
-            return QString::fromUtf8(text.name);
+    const char *control;
+    forms::Accessible accessible;
+};
+
+const QList<Announced> &lookupControls()
+{
+    namespace D = frmListSearchDefinition;
+    static const QList<Announced> controls{
+        {D::BForm1.name, D::BForm1.accessible},
+        {D::Label1.name, D::Label1.accessible},
+        {D::txtSearch.name, D::txtSearch.accessible},
+        {D::lstSearch.name, D::lstSearch.accessible},
+        {D::Text2.name, D::Text2.accessible},
+        {D::Text1.name, D::Text1.accessible},
+        {D::gy.name, D::gy.accessible},
+    };
+    return controls;
+}
+
+const QList<Announced> &titleBarControls()
+{
+    static const QList<Announced> controls = [] {
+        QList<Announced> list;
+        for (const forms::AccessibleText &text : BFormDefinition::AccessibleTexts)
+            list.append({text.control, {text.name, text.description}});
+        return list;
+    }();
+    return controls;
+}
+
+const QList<Announced> &aboutControls()
+{
+    namespace D = guanyuDefinition;
+    static const QList<Announced> controls{{D::Image1.name, D::Image1.accessible},
+                                           {D::Label1.name, D::Label1.accessible},
+                                           {D::web.name, D::web.accessible}};
+    return controls;
+}
+
+// The accessible name the definitions give the control of that name.
+QString nameOf(const QList<Announced> &controls, const char *control)
+{
+    for (const Announced &announced : controls) {
+        if (qstrcmp(announced.control, control) == 0)
+            return QString::fromUtf8(announced.accessible.name);
     }
     return {};
 }
 
-// ROLE=NAME for every control but the window itself, as atspi_check.py's controls command takes them.
-template <std::size_t N> QStringList expectedControls(const forms::AccessibleText (&texts)[N], const char *window)
+// ROLE=NAME for every control, as atspi_check.py's controls command takes them.
+QStringList expectedControls(const QList<Announced> &controls)
 {
     QStringList expected;
-    for (const forms::AccessibleText &text : texts) {
-        if (qstrcmp(text.control, window) != 0)
-            expected << roles().value(QLatin1String(text.control), QStringLiteral("?")) + u'=' +
-                            QString::fromUtf8(text.name);
-    }
+    for (const Announced &announced : controls)
+        expected << roles().value(QLatin1String(announced.control), QStringLiteral("?")) + u'=' +
+                        QString::fromUtf8(announced.accessible.name);
     return expected;
 }
 
-const QString LookupWindow = nameOf(frmListSearchDefinition::AccessibleTexts, frmListSearchDefinition::Name);
-const QString AboutWindow = nameOf(guanyuDefinition::AccessibleTexts, guanyuDefinition::Name);
-const QString AboutButton = nameOf(frmListSearchDefinition::AccessibleTexts, "gy");
-const QString CloseButton = nameOf(BFormDefinition::AccessibleTexts, "Pclose");
-const QString MinimizeButton = nameOf(BFormDefinition::AccessibleTexts, "Pmin");
+const QString LookupWindow = QString::fromUtf8(frmListSearchDefinition::Accessible.name);
+const QString AboutWindow = QString::fromUtf8(guanyuDefinition::Accessible.name);
+const QString AboutButton = nameOf(lookupControls(), "gy");
+const QString CloseButton = nameOf(titleBarControls(), "Pclose");
+const QString MinimizeButton = nameOf(titleBarControls(), "Pmin");
 
 struct Result
 {
@@ -172,11 +212,8 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("controls");
         QTest::newRow("lookup window") << false << LookupWindow
-                                       << expectedControls(frmListSearchDefinition::AccessibleTexts,
-                                                           frmListSearchDefinition::Name) +
-                                              expectedControls(BFormDefinition::AccessibleTexts, "");
-        QTest::newRow("About window") << true << AboutWindow
-                                      << expectedControls(guanyuDefinition::AccessibleTexts, guanyuDefinition::Name);
+                                       << expectedControls(lookupControls()) + expectedControls(titleBarControls());
+        QTest::newRow("About window") << true << AboutWindow << expectedControls(aboutControls());
     }
 
     void controlsShowTheirChineseNamesAndRoles()
