@@ -27,8 +27,10 @@ constexpr auto Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr auto LikelyLetters = "JJJLLMMMRRSSCCAADIINOOPPEEBGHTUVWXZ";
 constexpr auto Others = "0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
 
+// Full-width letters are what an input method in full-width mode commits.
 const QStringList InputMethodTexts{QStringLiteral("中"),  QStringLiteral("文字"), QStringLiteral("汇编"),
-                                   QStringLiteral("mov"), QStringLiteral("J"),    QStringLiteral("ｍｏｖ")};
+                                   QStringLiteral("mov"), QStringLiteral("J"),    QStringLiteral("ｍｏｖ"),
+                                   QStringLiteral("Ｊ"),  QStringLiteral("ｌｏ")};
 
 QString kindOf(const QString &token)
 {

@@ -109,6 +109,8 @@ private slots:
             << QStringList{"click:35", "boxclick:start", "imepre:汇编", "mclick:36", "listkey: "};
         QTest::newRow("a composition replaces the selection at once (the model was wrong)")
             << QStringList{"ctrlclick:56", "Tab", "Tab", "Shift+Tab", "imepre:中"};
+        QTest::newRow("full-width text completes as its ASCII does (the window was wrong)")
+            << QStringList{"click:61", "Tab", "paste:ｍ"};
         QTest::newRow("a click on the box after a full box lands where the window shows the text (driver)")
             << QStringList{"Tab",      "Tab",           "Tab", "bigpaste:32768:P", "Tab", "gykey", "close:background",
                            "click:72", "boxclick:start"};
