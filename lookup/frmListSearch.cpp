@@ -53,7 +53,7 @@ frmListSearch::frmListSearch()
     // Persistent drawing: the frame that Form_Resize paints stays without a repaint handler.
     new forms::Surface(*this);
 
-    // The title bar comes first among the children, under the others, and takes no focus.
+    // The title bar is the first child and takes no focus.
     BForm1 = new BForm(this);
     BForm1->setObjectName(QLatin1String(Definition::BForm1.name));
     forms::describe(*BForm1, Definition::BForm1.accessible);

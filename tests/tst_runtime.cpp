@@ -1,8 +1,11 @@
-// The runtime's fonts and pictures: faces of the definitions resolve to what Qt would pick, pictures decode.
+// The runtime's fonts, pictures and tab order: faces resolve as Qt would pick, pictures decode, Tab follows indexes.
+#include "forms/Definition.h"
 #include "forms/Runtime.h"
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTest>
 
@@ -53,6 +56,23 @@ private slots:
         QCOMPARE(picture.size(), size.isValid() ? size : QSize(0, 0));
         if (size.isValid())
             QCOMPARE(picture.toImage(), QPixmap(resource).toImage());
+    }
+
+    // Created in another order than their tab indexes, with a control that takes no focus among them.
+    void tabFollowsTheTabIndexesNotTheCreationOrder()
+    {
+        QWidget window;
+        auto *second = new QLineEdit(&window);
+        auto *label = new QLabel(&window);
+        auto *first = new QLineEdit(&window);
+        auto *third = new QLineEdit(&window);
+        forms::setTabOrder({{7, third}, {2, first}, {3, label}, {5, second}});
+        QList<QWidget *> byTab;
+        for (QWidget *next = window.nextInFocusChain(); next != &window; next = next->nextInFocusChain()) {
+            if (next->focusPolicy() & Qt::TabFocus)
+                byTab << next;
+        }
+        QCOMPARE(byTab, (QList<QWidget *>{first, second, third}));
     }
 };
 
