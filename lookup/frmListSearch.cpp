@@ -16,7 +16,6 @@
 #include "lookup/LISTSRCH1.h"
 #include "lookup/frmListSearchDefinition.h"
 
-#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -54,10 +53,10 @@ forms::PropertyBag storedSettings(const Definition::UserControl &control)
 
 std::vector<QString> readDescriptions()
 {
-    QFile file(QLatin1String(Definition::Descriptions));
-    if (!file.open(QIODevice::ReadOnly))
+    std::vector<QString> fields = InstructionTable::readFields();
+    if (fields.empty())
         throw forms::RuntimeError("The lookup window's descriptions are missing from the program.");
-    return InstructionTable::parseFields(QString::fromUtf8(file.readAll()));
+    return fields;
 }
 
 } // namespace
