@@ -2,10 +2,14 @@
 #include "forms/Application.h"
 #include "forms/QtTranslation.h"
 #include "forms/Runtime.h"
+#include "lookup/CommandLine.h"
+#include "lookup/SingleInstance.h"
+#include "lookup/WindowRequest.h"
 #include "lookup/frmListSearch.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "FirstFrame.h"
 
@@ -38,14 +42,25 @@ void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &
 
 int main(int argc, char *argv[])
 {
+    // Look-ups in the terminal, and mistakes on the command line, are answered without a display.
+    const CommandLine::Request request = CommandLine::read(argc, argv);
+    if (request.inTerminal)
+        return CommandLine::runInTerminal(argc, argv);
     if (!displayExpected()) {
         std::fputs(NoDisplay, stderr);
         return EXIT_FAILURE;
     }
+    // One window per session: the program already running takes the word over.
+    if (const std::optional<int> status = SingleInstance::handOver(request.word))
+        return *status;
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     forms::Application app(argc, argv);
     qInstallMessageHandler(previous);
     forms::installQtChineseTexts(app);
+    SingleInstance session;
+    if (const std::optional<int> status = session.listen(request.word))
+        return *status;
+    QObject::connect(&session, &SingleInstance::requested, [](const QString &word) { WindowRequest::comeBack(word); });
     // Errors inside the event loop stop at forms::Application; these are the ones raised before it runs.
     try {
         forms::Runtime::start(app);
@@ -54,6 +69,8 @@ int main(int argc, char *argv[])
         if (qEnvironmentVariableIntValue("KESTRAVA_EXIT_AFTER_FIRST_FRAME") != 0)
             window.installEventFilter(new FirstFrameExit(&app));
         window.show();
+        if (!request.word.isEmpty())
+            WindowRequest::typeIntoSearchBox(window, request.word);
     } catch (const std::exception &error) {
         forms::Application::report(error);
         return EXIT_FAILURE;

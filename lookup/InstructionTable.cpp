@@ -1,6 +1,10 @@
 // The instruction table: the 116 mnemonic keys in fill order, each key's entry, and the description texts.
 #include "lookup/InstructionTable.h"
 
+#include "lookup/frmListSearchDefinition.h"
+
+#include <QFile>
+
 namespace InstructionTable {
 
 const std::array<Key, KeyCount> Keys = {{
@@ -61,6 +65,19 @@ std::vector<QString> parseFields(QStringView definition)
         }
     }
     return fields;
+}
+
+std::vector<QString> readFields()
+{
+    QFile file(QLatin1String(frmListSearchDefinition::Descriptions));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return parseFields(QString::fromUtf8(file.readAll()));
+}
+
+QString normalizedKey(QStringView text)
+{
+    return text.toString().normalized(QString::NormalizationForm_KC).toUpper();
 }
 
 } // namespace InstructionTable

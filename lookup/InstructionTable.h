@@ -42,4 +42,12 @@ inline int explanationField(int entry)
 // text does not name stay empty.
 std::vector<QString> parseFields(QStringView definition);
 
+// The description fields the program carries, as parseFields gives them; empty if they are missing. The window
+// and the terminal look-ups read them through this one function.
+std::vector<QString> readFields();
+
+// A mnemonic as someone may write it, made comparable with the keys: compatibility forms folded (full-width ｍｏｖ
+// becomes mov) and upper case. Nothing is trimmed.
+QString normalizedKey(QStringView text);
+
 } // namespace InstructionTable

@@ -18,7 +18,6 @@
 #include "lookup/LISTSRCH1.h"
 #include "lookup/frmListSearchDefinition.h"
 
-#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -29,10 +28,10 @@ namespace Definition = frmListSearchDefinition;
 
 std::vector<QString> readDescriptions()
 {
-    QFile file(QLatin1String(Definition::Descriptions));
-    if (!file.open(QIODevice::ReadOnly))
+    std::vector<QString> fields = InstructionTable::readFields();
+    if (fields.empty())
         throw forms::RuntimeError("The lookup window's descriptions are missing from the program.");
-    return InstructionTable::parseFields(QString::fromUtf8(file.readAll()));
+    return fields;
 }
 
 } // namespace

@@ -1,0 +1,386 @@
+// The command line: look-ups answered in the terminal, and the mnemonic the window opens on.
+#include "lookup/CommandLine.h"
+
+#include "forms/ListBox.h"
+#include "lookup/InstructionTable.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#ifndef KESTRAVA_VERSION
+#define KESTRAVA_VERSION "0"
+#endif
+
+namespace CommandLine {
+
+namespace {
+
+// More suggestions than this end in "…": "J" alone starts 32 mnemonics.
+constexpr int MaxSuggestions = 10;
+
+struct Options
+{
+    QCommandLineOption print{QStringLiteral("print"),
+                             QStringLiteral("Print the instruction's name and format, then its explanation."),
+                             QStringLiteral("MNEMONIC")};
+    QCommandLineOption find{QStringLiteral("find"),
+                            QStringLiteral("List the mnemonics whose texts contain TEXT, each with its entry's "
+                                           "heading."),
+                            QStringLiteral("TEXT")};
+    QCommandLineOption list{QStringLiteral("list"), QStringLiteral("List the 116 mnemonics.")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the program's version.")};
+
+    explicit Options(QCommandLineParser &parser)
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Kestrava, an 8086 instruction reference.\n"
+                           "Without an option it opens the lookup window, on MNEMONIC if one is given, as if it\n"
+                           "were typed into the search box; while the window is open in this session, a new start\n"
+                           "hands MNEMONIC over to it and ends. Mnemonics match in any case and width.\n"
+                           "Exit status: 0 done, 1 not found, 2 a mistake on the command line."));
+        parser.addOptions({print, find, list, help, version});
+        parser.addPositionalArgument(QStringLiteral("MNEMONIC"),
+                                     QStringLiteral("The mnemonic to open the window on (at most 16 characters)."),
+                                     QStringLiteral("[MNEMONIC]"));
+    }
+};
+
+// Options of Qt's own that the window's application takes out of the command line itself (-platform, -display,
+// -style …); they decide nothing here.
+bool isQtOption(QStringView name, bool &takesValue)
+{
+    static const QStringList withValue = {QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+                                          QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+                                          QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+                                          QStringLiteral("qwindowtitle"),    QStringLiteral("session"),
+                                          QStringLiteral("display"),         QStringLiteral("geometry"),
+                                          QStringLiteral("style"),           QStringLiteral("stylesheet")};
+    static const QStringList alone = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                      QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync")};
+    static const QStringList joined = {QStringLiteral("style="), QStringLiteral("stylesheet="),
+                                       QStringLiteral("qmljsdebugger=")};
+    takesValue = withValue.contains(name);
+    return takesValue || alone.contains(name) ||
+           std::any_of(joined.cbegin(), joined.cend(), [name](const QString &start) { return name.startsWith(start); });
+}
+
+QStringList decodedArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(decodeArgument(argv[i]));
+    if (arguments.isEmpty())
+        arguments.append(QStringLiteral("kestrava"));
+    return arguments;
+}
+
+QStringList withoutQtOptions(const QStringList &arguments)
+{
+    QStringList kept{arguments.constFirst()};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            kept.append(arguments.mid(i));
+            break;
+        }
+        // The value of --print or --find stays what it is, whatever it looks like.
+        const QString &previous = kept.constLast();
+        if (kept.size() > 1 && (previous == QLatin1String("--print") || previous == QLatin1String("--find"))) {
+            kept.append(argument);
+            continue;
+        }
+        bool takesValue = false;
+        if (argument.startsWith(u'-') && argument.size() > 1) {
+            const QStringView name = QStringView(argument).sliced(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+            if (isQtOption(name, takesValue)) {
+                i += takesValue ? 1 : 0;
+                continue;
+            }
+        }
+        kept.append(argument);
+    }
+    return kept;
+}
+
+void write(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
+QString lineFeeds(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+// The parser names the program as it was started; the help names it as it is installed.
+QString helpText(const QCommandLineParser &parser)
+{
+    const QString text = parser.helpText();
+    return QStringLiteral("Usage: kestrava [options] [MNEMONIC]") + text.sliced(text.indexOf(u'\n'));
+}
+
+int usageError(const QCommandLineParser &parser, const QString &message)
+{
+    write(stderr, QStringLiteral("kestrava: %1\n\n%2").arg(message, helpText(parser)));
+    return UsageError;
+}
+
+QString parseError(const QCommandLineParser &parser)
+{
+    // The parser's own message repeats the argument whole; an unknown option is shown bounded instead.
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString &name = unknown.constFirst();
+        return QStringLiteral("unknown option %1%2").arg(QLatin1String(name.size() == 1 ? "-" : "--"), shown(name));
+    }
+    return shown(parser.errorText(), 120);
+}
+
+QStringList sortedKeys()
+{
+    QStringList keys;
+    for (const InstructionTable::Key &key : InstructionTable::Keys)
+        keys.append(QLatin1String(key.mnemonic));
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const QString &a, const QString &b) { return forms::ListBox::compareText(a, b) < 0; });
+    return keys;
+}
+
+int printEntry(const QString &argument)
+{
+    const int entry = InstructionTable::entryFor(InstructionTable::normalizedKey(argument));
+    if (entry == 0) {
+        QString message = QStringLiteral("kestrava: no instruction %1").arg(shown(argument));
+        QStringList suggestions = startingLike(argument);
+        if (!suggestions.isEmpty()) {
+            if (suggestions.size() > MaxSuggestions) {
+                suggestions = suggestions.mid(0, MaxSuggestions);
+                suggestions.append(QStringLiteral("…"));
+            }
+            message += QStringLiteral("; did you mean %1?").arg(suggestions.join(QLatin1String(", ")));
+        }
+        write(stderr, message + u'\n');
+        return NotFound;
+    }
+    const std::vector<QString> fields = InstructionTable::readFields();
+    if (fields.empty()) {
+        write(stderr, QStringLiteral("kestrava: the descriptions are missing from the program\n"));
+        return NotFound;
+    }
+    // As the panes show them: the name and format (Text2) above the explanation (Text1).
+    QString text = lineFeeds(fields[InstructionTable::formatField(entry)]);
+    const QString explanation = lineFeeds(fields[InstructionTable::explanationField(entry)]);
+    if (!explanation.isEmpty())
+        text += u'\n' + explanation;
+    write(stdout, text);
+    return Found;
+}
+
+int findText(const QString &argument)
+{
+    const std::vector<QString> fields = InstructionTable::readFields();
+    if (fields.empty()) {
+        write(stderr, QStringLiteral("kestrava: the descriptions are missing from the program\n"));
+        return NotFound;
+    }
+    // Compatibility forms folded on both sides: ＝ finds =, and ｍｏｖ finds MOV.
+    const QString query = argument.normalized(QString::NormalizationForm_KC);
+    QString found;
+    for (const QString &key : sortedKeys()) {
+        const int entry = InstructionTable::entryFor(key);
+        const QString &format = fields[InstructionTable::formatField(entry)];
+        const QString &explanation = fields[InstructionTable::explanationField(entry)];
+        const auto contains = [&query](const QString &text) {
+            return lineFeeds(text).normalized(QString::NormalizationForm_KC).contains(query, Qt::CaseInsensitive);
+        };
+        if (contains(format) || contains(explanation))
+            found += key + u'\t' + format.section(QLatin1String("\r\n"), 0, 0).trimmed() + u'\n';
+    }
+    if (found.isEmpty()) {
+        write(stderr, QStringLiteral("kestrava: no instruction text contains %1\n").arg(shown(argument)));
+        return NotFound;
+    }
+    write(stdout, found);
+    return Found;
+}
+
+} // namespace
+
+QString decodeArgument(const char *argument)
+{
+    QString text;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(argument);
+    const auto continuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
+    for (std::size_t i = 0; bytes[i] != 0;) {
+        const unsigned char lead = bytes[i];
+        int length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+            least = 0x10000;
+        }
+        bool valid = length > 0;
+        for (int k = 1; valid && k < length; ++k) {
+            valid = continuation(bytes[i + k]); // a NUL ends the sequence here too
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        valid = valid && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (!valid) {
+            text.append(QChar(char16_t(0xDC00 + lead)));
+            ++i;
+            continue;
+        }
+        text.append(QString::fromUcs4(&code, 1));
+        i += static_cast<std::size_t>(length);
+    }
+    return text;
+}
+
+QString shown(QStringView argument, int limit)
+{
+    if (argument.isEmpty())
+        return QStringLiteral("\"\"");
+    QString text;
+    int characters = 0;
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        char32_t code = argument[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < argument.size() && argument[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(argument[i].unicode(), argument[i + 1].unicode());
+            ++i;
+        }
+        QString piece;
+        if (code >= 0xDC80 && code <= 0xDCFF)
+            piece = QStringLiteral("\\x%1").arg(static_cast<uint>(code - 0xDC00), 2, 16, QLatin1Char('0'));
+        else if (code == '\\')
+            piece = QStringLiteral("\\\\");
+        else if (code == '\n')
+            piece = QStringLiteral("\\n");
+        else if (code == '\t')
+            piece = QStringLiteral("\\t");
+        else if (code == '\r')
+            piece = QStringLiteral("\\r");
+        else if (code < 0x20 || code == 0x7F)
+            piece = QStringLiteral("\\x%1").arg(static_cast<uint>(code), 2, 16, QLatin1Char('0'));
+        else if (!QChar::isPrint(code))
+            piece = QStringLiteral("\\u%1").arg(static_cast<uint>(code), code > 0xFFFF ? 6 : 4, 16, QLatin1Char('0'));
+        else
+            piece = QString::fromUcs4(&code, 1);
+        const int pieceCharacters = code > 0xFFFF ? 1 : static_cast<int>(piece.size());
+        if (characters + pieceCharacters > limit) {
+            text += QStringLiteral("…");
+            break;
+        }
+        text += piece;
+        characters += pieceCharacters;
+    }
+    return text;
+}
+
+bool isWindowWord(QStringView word)
+{
+    if (word.isEmpty() || word.size() > MaxWordLength)
+        return false;
+    return std::all_of(word.begin(), word.end(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return (code > 0x20 && code < 0x7F) || (code >= 0xFF01 && code <= 0xFF5E);
+    });
+}
+
+QStringList startingLike(QStringView text)
+{
+    const QString key = InstructionTable::normalizedKey(text);
+    const QStringList keys = sortedKeys();
+    for (qsizetype length = std::min<qsizetype>(key.size(), 6); length >= 1; --length) {
+        const QStringView start = QStringView(key).left(length);
+        QStringList matches;
+        for (const QString &candidate : keys) {
+            if (candidate.startsWith(start))
+                matches.append(candidate);
+        }
+        if (!matches.isEmpty())
+            return matches;
+    }
+    return {};
+}
+
+Request read(int argc, char *argv[])
+{
+    QCommandLineParser parser;
+    const Options options(parser);
+    Request request;
+    if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv))) || !parser.optionNames().isEmpty()) {
+        request.inTerminal = true;
+        return request;
+    }
+    const QStringList words = parser.positionalArguments();
+    if (words.size() > 1 || (words.size() == 1 && !isWindowWord(words.constFirst())))
+        request.inTerminal = true;
+    else if (words.size() == 1)
+        request.word = words.constFirst();
+    return request;
+}
+
+int runInTerminal(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestrava"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAVA_VERSION));
+    QCommandLineParser parser;
+    const Options options(parser);
+    if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv))))
+        return usageError(parser, parseError(parser));
+    if (parser.isSet(options.help)) {
+        write(stdout, helpText(parser));
+        return Found;
+    }
+    if (parser.isSet(options.version)) {
+        write(stdout, QStringLiteral("kestrava %1\n").arg(QCoreApplication::applicationVersion()));
+        return Found;
+    }
+    const QStringList words = parser.positionalArguments();
+    const QStringList prints = parser.values(options.print);
+    const QStringList finds = parser.values(options.find);
+    const qsizetype modes = prints.size() + finds.size() + (parser.isSet(options.list) ? 1 : 0);
+    if (modes > 1 || (modes == 1 && !words.isEmpty()))
+        return usageError(parser, QStringLiteral("one of --print, --find, --list or a mnemonic at a time"));
+    if (!prints.isEmpty())
+        return printEntry(prints.constFirst());
+    if (!finds.isEmpty()) {
+        if (finds.constFirst().isEmpty())
+            return usageError(parser, QStringLiteral("--find needs a text to look for"));
+        return findText(finds.constFirst());
+    }
+    if (parser.isSet(options.list)) {
+        write(stdout, sortedKeys().join(u'\n') + u'\n');
+        return Found;
+    }
+    if (words.size() > 1)
+        return usageError(parser, QStringLiteral("one mnemonic at a time"));
+    if (words.size() == 1)
+        return usageError(
+            parser, QStringLiteral("not a mnemonic: %1 (--find looks for a text)").arg(shown(words.constFirst())));
+    return usageError(parser, QStringLiteral("nothing to do"));
+}
+
+} // namespace CommandLine
