@@ -1,6 +1,7 @@
 // A window of the runtime: loaded once, moved in twips, shown and hidden, unloaded; the program ends with the last.
 #include "forms/Form.h"
 
+#include "forms/AccessibleWindow.h"
 #include "forms/Runtime.h"
 #include "forms/Twips.h"
 
@@ -12,7 +13,10 @@ namespace {
 int g_loadedForms = 0;
 }
 
-Form::Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {}
+Form::Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    announceFormsAsWindows();
+}
 
 Form::~Form()
 {

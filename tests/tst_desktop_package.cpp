@@ -122,6 +122,10 @@ private slots:
         QTest::newRow("program") << QStringLiteral("bin/kestrava");
         QTest::newRow("desktop entry") << QStringLiteral("share/applications/%1.desktop").arg(QLatin1String(AppId));
         QTest::newRow("metainfo") << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(QLatin1String(AppId));
+        QTest::newRow("manual page") << QStringLiteral("share/man/man1/kestrava.1.gz");
+        QTest::newRow("bash completion") << QStringLiteral("share/bash-completion/completions/kestrava");
+        QTest::newRow("copyright") << QStringLiteral("share/doc/kestrava/copyright");
+        QTest::newRow("changelog") << QStringLiteral("share/doc/kestrava/changelog.gz");
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
             const QString icon = QStringLiteral("share/icons/hicolor/%1x%1/apps/kestrava.png").arg(size);
             QTest::newRow(qPrintable(icon)) << icon;
@@ -137,7 +141,7 @@ private slots:
     void installTreeHoldsNothingElse()
     {
         const QStringList files = filesBelow(m_root);
-        QCOMPARE(files.size(), 3 + 8);
+        QCOMPARE(files.size(), 7 + 8);
         QVERIFY(QFileInfo(m_root + QStringLiteral("/bin/kestrava")).isExecutable());
     }
 
@@ -155,7 +159,7 @@ private slots:
         }
     }
 
-    void desktopEntryNamesTheProgramWithAChineseComment()
+    void desktopEntryNamesTheProgramWithCommentsInEnglishAndChinese()
     {
         const QString path = m_root + QStringLiteral("/share/applications/%1.desktop").arg(QLatin1String(AppId));
         const QHash<QString, QString> entry = desktopEntry(path);
@@ -166,8 +170,13 @@ private slots:
         const QStringList categories = entry.value(QStringLiteral("Categories")).split(u';', Qt::SkipEmptyParts);
         QVERIFY2(categories.contains(QStringLiteral("Development")), qPrintable(categories.join(u';')));
         QVERIFY2(categories.contains(QStringLiteral("Education")), qPrintable(categories.join(u';')));
-        const QString comment = entry.value(QStringLiteral("Comment"));
-        QVERIFY2(comment.contains(QRegularExpression(QStringLiteral("[\\x{4E00}-\\x{9FFF}]"))), qPrintable(comment));
+        const QRegularExpression han(QStringLiteral("[\\x{4E00}-\\x{9FFF}]"));
+        for (const char *key : {"Comment", "GenericName"}) {
+            const QString english = entry.value(QLatin1String(key));
+            const QString chinese = entry.value(QLatin1String(key) + QStringLiteral("[zh_CN]"));
+            QVERIFY2(!english.isEmpty() && !english.contains(han), qPrintable(english));
+            QVERIFY2(chinese.contains(han), qPrintable(chinese));
+        }
 
         const Result validate = run(QStringLiteral("desktop-file-validate"), {path});
         QVERIFY_RUN(validate);
@@ -213,6 +222,107 @@ private slots:
         const QRegularExpression declared(
             QStringLiteral("(^|,\\s*)%1(\\s*\\(|\\s*,|\\s*$)").arg(QRegularExpression::escape(package)));
         QVERIFY2(declared.match(depends.output.trimmed()).hasMatch(), qPrintable(depends.output));
+    }
+
+    // Debian's own checks of a package: no error and no warning.
+    void lintianFindsNoErrorOrWarning()
+    {
+        const QString deb = packageFile();
+        QVERIFY(!deb.isEmpty());
+        const Result lintian = run(QStringLiteral("lintian"), {QStringLiteral("--info"), deb});
+        QVERIFY2(lintian.exitCode >= 0, qPrintable(lintian.output));
+        const QRegularExpression fault(QStringLiteral("^[EW]: .*$"), QRegularExpression::MultilineOption);
+        QStringList faults;
+        for (auto it = fault.globalMatch(lintian.output); it.hasNext();)
+            faults << it.next().captured();
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // Owners and modes as Debian wants them; the gzipped files carry no time stamp, so the package is reproducible.
+    void debianPackageFilesHaveTheirModes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("program") << QStringLiteral("./usr/bin/kestrava") << QStringLiteral("-rwxr-xr-x");
+        QTest::newRow("manual page") << QStringLiteral("./usr/share/man/man1/kestrava.1.gz")
+                                     << QStringLiteral("-rw-r--r--");
+        QTest::newRow("bash completion") << QStringLiteral("./usr/share/bash-completion/completions/kestrava")
+                                         << QStringLiteral("-rw-r--r--");
+        QTest::newRow("copyright") << QStringLiteral("./usr/share/doc/kestrava/copyright")
+                                   << QStringLiteral("-rw-r--r--");
+        QTest::newRow("changelog") << QStringLiteral("./usr/share/doc/kestrava/changelog.gz")
+                                   << QStringLiteral("-rw-r--r--");
+        QTest::newRow("doc folder") << QStringLiteral("./usr/share/doc/kestrava/") << QStringLiteral("drwxr-xr-x");
+    }
+
+    void debianPackageFilesHaveTheirModes()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, mode);
+        const QString deb = packageFile();
+        QVERIFY(!deb.isEmpty());
+        const Result contents = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb});
+        QVERIFY_RUN(contents);
+        const QRegularExpression line(QStringLiteral("^%1 root/root .* %2$")
+                                          .arg(QRegularExpression::escape(mode), QRegularExpression::escape(path)),
+                                      QRegularExpression::MultilineOption);
+        QVERIFY2(line.match(contents.output).hasMatch(), qPrintable(contents.output));
+        if (path.endsWith(QLatin1String(".gz"))) {
+            QFile file(m_root + path.mid(QStringLiteral("./usr").size()));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray header = file.read(8);
+            QCOMPARE(header.left(2), QByteArray("\x1f\x8b"));
+            QCOMPARE(header.mid(4, 4), QByteArray(4, '\0')); // no modification time
+        }
+    }
+
+    // The manual page covers every option and the statuses, and man renders it without a complaint.
+    void manualPageCoversTheCommandLine()
+    {
+        const QString page = m_root + QStringLiteral("/share/man/man1/kestrava.1.gz");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        const Result man =
+            run(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-l"), page}, 60000, environment);
+        QVERIFY_RUN(man);
+        QVERIFY2(!man.output.contains(QLatin1String("warning")), qPrintable(man.output));
+        const QString text = QString(man.output).remove(QRegularExpression(QStringLiteral(".\b")));
+        for (const char *word : {"--print", "--find", "--list", "--help", "--version", "MNEMONIC", "EXIT STATUS",
+                                 "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "FILES"})
+            QVERIFY2(text.contains(QLatin1String(word)), word);
+    }
+
+    // Completion as bash does it, with the program's --list stood in for by a shell function.
+    void bashCompletesOptionsAndMnemonics_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("an option") << QStringLiteral("kestrava --pr") << QStringLiteral("--print");
+        QTest::newRow("every option") << QStringLiteral("kestrava -")
+                                      << QStringLiteral("--print --find --list --help --version");
+        QTest::newRow("first argument") << QStringLiteral("kestrava JN") << QStringLiteral("JNZ JNE");
+        QTest::newRow("lower case") << QStringLiteral("kestrava jn") << QStringLiteral("jnz jne");
+        QTest::newRow("after --print") << QStringLiteral("kestrava --print MO") << QStringLiteral("MOV MOVS");
+        QTest::newRow("after --find") << QStringLiteral("kestrava --find MO") << QString();
+        QTest::newRow("second argument") << QStringLiteral("kestrava MOV J") << QString();
+    }
+
+    void bashCompletesOptionsAndMnemonics()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, offered);
+        const QString script =
+            QStringLiteral("kestrava() { [ \"$1\" = --list ] && printf '%s\\n' JNZ JNE MOV MOVS; }\n"
+                           "source \"$1\"\n"
+                           "read -ra COMP_WORDS <<< \"$2\"; COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                           "_kestrava kestrava \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+                           "echo \"${COMPREPLY[*]}\"\n");
+        const Result bash =
+            run(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("bash"),
+                                         m_root + QStringLiteral("/share/bash-completion/completions/kestrava"), line});
+        QVERIFY_RUN(bash);
+        QCOMPARE(bash.output.trimmed(), offered);
     }
 
     // apt's own check of the package against this system, without installing it.
