@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -44,11 +45,14 @@ inline void repaint()
     QCoreApplication::sendPostedEvents();
 }
 
-// Everything pending, the window system's events and timers too; only outside the timed part.
+// Everything pending, the window system's events and timers too, and the window system done with what it was
+// sent (a round trip to the X server): a key timed next does not wait for the frames drawn before it. Only outside
+// the timed part.
 inline void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+    QGuiApplication::sync();
 }
 
 // One key, pressed and released, and the repaint it asks for.

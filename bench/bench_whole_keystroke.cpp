@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include <array>
+#include <ctime>
 #include <memory>
 
 #include "BenchMain.h"
@@ -73,12 +74,34 @@ struct Counted
 {
     long paints = 0;
     long keys = 0;
+    double cpuSeconds = 0;
 };
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Times the keys: the wall time is the figure; the processor time of this thread is reported beside it, since
+// on a busy machine it moves less (the X server's share is not in it).
+// Not inlined, so that a profiler can collect just the keys (docs/performance.md).
+template <typename Keys> [[gnu::noinline]] void timed(benchmark::State &state, Counted &counted, Keys &&keys)
+{
+    const long paints = paintsSoFar();
+    const double cpu = threadCpuSeconds();
+    BenchMain::timed(state, keys);
+    counted.cpuSeconds += threadCpuSeconds() - cpu;
+    counted.paints += paintsSoFar() - paints;
+}
 
 void report(benchmark::State &state, const Counted &counted)
 {
     state.counters["paints"] = counted.keys ? double(counted.paints) / double(counted.keys) : 0.0;
     state.counters["keys"] = double(counted.keys) / double(state.iterations());
+    // Microseconds per iteration, like the time.
+    state.counters["cpu_us"] = counted.cpuSeconds * 1e6 / double(state.iterations());
 }
 
 // One key after the keys typed before it into the empty box ('\b' is Backspace, 'v' Down in the list); the box
@@ -98,8 +121,7 @@ void Keystroke(benchmark::State &state, Window which, const char *before, char k
             c.list->setFocus(Qt::TabFocusReason);
         }
         bench::settle();
-        const long paints = paintsSoFar();
-        BenchMain::timed(state, [&] {
+        timed(state, counted, [&] {
             if (key == 'v')
                 bench::key(target, Qt::Key_Down);
             else if (key == '\b')
@@ -107,7 +129,6 @@ void Keystroke(benchmark::State &state, Window which, const char *before, char k
             else
                 bench::type(c, QString(QLatin1Char(key)));
         });
-        counted.paints += paintsSoFar() - paints;
         ++counted.keys;
     }
     report(state, counted);
@@ -147,9 +168,7 @@ void TwelveMnemonics(benchmark::State &state, Window which)
     Counted counted;
     for (auto _ : state) {
         bench::clear(c);
-        const long paints = paintsSoFar();
-        BenchMain::timed(state, [&] { typeSequence(c, false); });
-        counted.paints += paintsSoFar() - paints;
+        timed(state, counted, [&] { typeSequence(c, false); });
         counted.keys += keysPerSequence;
     }
     report(state, counted);

@@ -29,7 +29,7 @@ for bench in keystroke load about; do
     QT_QPA_PLATFORM=offscreen google_benchmark "$build/bench/bench_$bench" >"$results/diagnostic-$bench.csv"
 done
 
-# Google Benchmark's CSV → name, median time in µs, paints per key, keys per iteration
+# Google Benchmark's CSV → name, median time in µs, paints per key, keys per iteration, processor µs
 medians() {
     awk -F, '
     NR == 1 || $1 == "name" { for (i = 1; i <= NF; ++i) column[$i] = i; next }
@@ -39,26 +39,34 @@ medians() {
         scale = (unit == "ns") ? 0.001 : (unit == "ms") ? 1000 : (unit == "s") ? 1000000 : 1
         paints = ("\"paints\"" in column) ? $column["\"paints\""] : ""
         keys = ("\"keys\"" in column) ? $column["\"keys\""] : ""
-        printf "%s\t%.3f\t%s\t%s\n", name, $column["real_time"] * scale, paints, keys
+        cpu = ("\"cpu_us\"" in column) ? $column["\"cpu_us\""] : ""
+        printf "%s\t%.3f\t%s\t%s\t%s\n", name, $column["real_time"] * scale, paints, keys, cpu
     }' "$@"
 }
 medians "$results/whole.csv" >"$results/whole.tsv"
 for f in "$results"/diagnostic-*.csv; do medians "$f"; done >"$results/diagnostic.tsv"
 
 awk -F'\t' -v budget="$budget" -v runs="$runs" -v use_runs="$use_runs" -v repetitions="$repetitions" '
-FILENAME ~ /startup/ { ms[$1] = $2; msLow[$1] = $3; msHigh[$1] = $4; kib[$1] = $5; kibLow[$1] = $6; kibHigh[$1] = $7; next }
-FILENAME ~ /whole/ { us[$1] = $2; paints[$1] = $3; keys[$1] = $4; next }
+FILENAME ~ /startup/ {
+    ms[$1] = $2; msLow[$1] = $3; msHigh[$1] = $4; kib[$1] = $5; kibLow[$1] = $6; kibHigh[$1] = $7; cpu[$1] = $8; next
+}
+FILENAME ~ /whole/ { us[$1] = $2; paints[$1] = $3; keys[$1] = $4; cpu[$1] = $5; next }
 { diag[$1] = $2 }
 function verdict(ratio) { return ratio <= budget + 0 ? "≤ " budget " within" : "≤ " budget " **over**" }
+# The wall time decides; the processor time (this process alone) is printed beside it, steadier on a busy machine.
+function verdicts(wall, processor) {
+    return verdict(wall) (processor <= budget + 0 ? " (processor: within)" : " (processor: over)")
+}
 function key(what, name,   p, f) {
     p = "Keystroke/" name "_program"; f = "Keystroke/" name "_floor"
-    printf "| %s | %.0f µs, %.1f paints | %.0f µs, %.1f paints | %.2f | %s |\n", what, us[p], paints[p], us[f], paints[f],
-           us[p] / us[f], verdict(us[p] / us[f])
+    printf "| %s | %.0f µs (%.0f), %.1f paints | %.0f µs (%.0f), %.1f paints | %.2f (%.2f) | %s |\n", what, us[p], cpu[p],
+           paints[p], us[f], cpu[f], paints[f], us[p] / us[f], cpu[p] / cpu[f], verdicts(us[p] / us[f], cpu[p] / cpu[f])
 }
 function spread(what, label, reference, hasBudget,   ratio) {
     ratio = ms[label] / ms[reference]
-    printf "| %s | %.1f ms (%.1f–%.1f) | %.1f ms (%.1f–%.1f) | %.2f | %s |\n", what, ms[label], msLow[label], msHigh[label],
-           ms[reference], msLow[reference], msHigh[reference], ratio, hasBudget ? verdict(ratio) : "–"
+    printf "| %s | %.1f ms (%.1f–%.1f; %.1f) | %.1f ms (%.1f–%.1f; %.1f) | %.2f (%.2f) | %s |\n", what, ms[label],
+           msLow[label], msHigh[label], cpu[label], ms[reference], msLow[reference], msHigh[reference], cpu[reference],
+           ratio, cpu[label] / cpu[reference], hasBudget ? verdicts(ratio, cpu[label] / cpu[reference]) : "–"
 }
 function memory(what, label, reference, hasBudget,   ratio) {
     ratio = kib[label] / kib[reference]
@@ -78,15 +86,17 @@ END {
     key("keystroke: Backspace (after M)", "Backspace")
     key("keystroke: Down in the list (MOV to MOVS)", "DownInTheList")
     p = "TwelveMnemonics/program"; f = "TwelveMnemonics/floor"
-    printf "| 12 mnemonics typed and deleted (%d keys) | %.1f ms, %.1f paints/key | %.1f ms, %.1f paints/key | %.2f | %s |\n",
-           keys[p], us[p] / 1000, paints[p], us[f] / 1000, paints[f], us[p] / us[f], verdict(us[p] / us[f])
+    printf "| 12 mnemonics typed and deleted (%d keys) | %.1f ms (%.1f), %.1f paints/key | %.1f ms (%.1f), %.1f paints/key | %.2f (%.2f) | %s |\n",
+           keys[p], us[p] / 1000, cpu[p] / 1000, paints[p], us[f] / 1000, cpu[f] / 1000, paints[f], us[p] / us[f],
+           cpu[p] / cpu[f], verdicts(us[p] / us[f], cpu[p] / cpu[f])
     spread("start-up to first frame", "kestrava", "floor", 1)
     memory("peak resident memory at the first frame", "kestrava", "floor", 1)
     memory("peak resident memory after all 84 entries shown", "kestrava-after-use", "floor-after-use", 1)
     spread("start-up to first frame, against the minimal window", "kestrava", "minimal", 0)
     memory("peak resident memory, against the minimal window", "kestrava", "minimal", 0)
-    printf "\nMedians (min–max): keystrokes of %d interleaved repetitions, whole with their repaint under Xvfb;\n", repetitions
-    printf "first frame of %d rotated rounds; memory after use of %d rounds.\n", runs, use_runs
+    printf "\nMedians. Keystrokes: %d interleaved repetitions, whole with their repaint under Xvfb; in brackets the\n", repetitions
+    printf "processor time of the benchmark process alone. First frame: %d rotated rounds, exec to exit; in brackets\n", runs
+    printf "min–max and the processor time (user + system). Memory after use: %d rounds.\n", use_runs
     print ""
     print "Diagnostics, without repaint and without budget (offscreen):"
     print ""
