@@ -1,6 +1,7 @@
 // A label of the runtime, showing a text or a picture, with the Click event.
 #include "forms/Label.h"
 
+#include "forms/Densities.h"
 #include "forms/Twips.h"
 
 #include <QFocusEvent>
@@ -24,16 +25,17 @@ void Label::setLineHeight(int twips)
 
 void Label::setPicture(const QString &resource)
 {
-    m_picture.emplace(resource);
-    setPixmap(m_picture->forRatio(1.0));
+    m_picture = densityIcon(resource);
+    // QLabel holds the layout's own version (density 1, the first): its size is the picture's.
+    setPixmap(m_picture.pixmap(m_picture.availableSizes().value(0), 1.0));
 }
 
 void Label::paintEvent(QPaintEvent *event)
 {
-    if (m_picture && !pixmap().isNull()) {
+    if (!m_picture.isNull() && !pixmap().isNull()) {
         // Top left, at its own size, as QLabel draws it, in the version made for the screen's density.
         QPainter painter(this);
-        painter.drawPixmap(QPoint(0, 0), m_picture->forRatio(devicePixelRatioF()));
+        painter.drawPixmap(QPoint(0, 0), m_picture.pixmap(pixmap().size(), devicePixelRatioF()));
     } else if (text().isEmpty() || m_lineHeight <= 0) {
         QLabel::paintEvent(event);
     } else {

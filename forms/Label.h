@@ -1,12 +1,9 @@
 // A label of the runtime, showing a text or a picture, with the Click event.
 #pragma once
 
-#include "forms/Picture.h"
-
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
-
-#include <optional>
 
 namespace forms {
 
@@ -45,7 +42,7 @@ class Label : public QLabel
 public:
     explicit Label(QWidget *parent = nullptr);
 
-    // Shows a picture of the definitions, in its version for the label's device-pixel ratio (Picture.h).
+    // Shows a picture of the definitions, in its version for the label's device-pixel ratio (Densities.h).
     void setPicture(const QString &resource);
 
     // The distance of the text's lines in twips, the line height of the font the layout was made with;
@@ -69,7 +66,7 @@ private:
     void paintLines();
 
     ClickTracker m_click;
-    std::optional<Picture> m_picture;
+    QIcon m_picture;
     int m_lineHeight = 0;
     // A focus that came from the keyboard is shown; the one a window gives on showing is not, so that the
     // window looks as laid out until the user tabs.

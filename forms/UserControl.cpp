@@ -1,8 +1,7 @@
-// A user control: a child control with a retained surface, per-instance stored settings and the runtime's resize.
+// A user control: a child control with per-instance stored settings and the runtime's resize.
 #include "forms/UserControl.h"
 
 #include "forms/PropertyBag.h"
-#include "forms/Surface.h"
 #include "forms/Twips.h"
 
 #include <QCoreApplication>
@@ -11,7 +10,7 @@
 
 namespace forms {
 
-UserControl::UserControl(QWidget *parent) : QWidget(parent), m_surface(new Surface(*this)) {}
+UserControl::UserControl(QWidget *parent) : QWidget(parent) {}
 
 int UserControl::left() const
 {

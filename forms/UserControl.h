@@ -1,4 +1,4 @@
-// A user control: a child control with a retained surface, per-instance stored settings and the runtime's resize.
+// A user control: a child control with per-instance stored settings and the runtime's resize.
 #pragma once
 
 #include <QSet>
@@ -8,7 +8,6 @@
 namespace forms {
 
 class PropertyBag;
-class Surface;
 
 class UserControl : public QWidget
 {
@@ -33,8 +32,6 @@ public:
     // Both at once, as the host places the control at its stored extent when it loads: one resize.
     void setSize(int width, int height);
 
-    Surface &surface() const { return *m_surface; }
-
     // The instance's stored settings in the host's definition. Reading marks nothing changed; writing saves
     // every setting and clears the change marks.
     void readProperties(const PropertyBag &PropBag);
@@ -55,7 +52,6 @@ private:
     void resizeTo(QSize size);
     void raiseResize();
 
-    Surface *m_surface;
     QSet<QString> m_changed;
     int m_resizeDepth = 0;
 };

@@ -7,7 +7,6 @@
 #include "forms/ListBox.h"
 #include "forms/PropertyBag.h"
 #include "forms/Runtime.h"
-#include "forms/Surface.h"
 #include "forms/SystemMove.h"
 #include "forms/TextBox.h"
 #include "forms/Twips.h"
@@ -88,9 +87,6 @@ frmListSearch::frmListSearch()
     setPalette(palette);
     setAutoFillBackground(true);
     setFont(forms::Runtime::defaultFont());
-
-    // Persistent drawing: the frame that Form_Resize paints stays without a repaint handler.
-    new forms::Surface(*this);
 
     // Children are created in tab order: Qt's focus chain follows creation order. The title bar comes first
     // but takes no focus.

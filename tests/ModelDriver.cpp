@@ -388,7 +388,7 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
         if (!model.usable()) {
             sent = false;
         } else if (kind == u"min") {
-            const QLabel *Pmin = window.BForm1->findChild<QLabel *>(QStringLiteral("Pmin"));
+            const QWidget *Pmin = window.BForm1->findChild<QWidget *>(QStringLiteral("Pmin"));
             QTest::mouseClick(handle, Qt::LeftButton, {}, Pmin->mapTo(&window, Pmin->rect().center()));
         } else if (kind == u"dblbar") {
             QTest::mouseDClick(handle, Qt::LeftButton, {}, onBar);

@@ -130,6 +130,8 @@ private slots:
         QVERIFY(actions);
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         actions->doAction(QAccessibleActionInterface::pressAction());
+        // Qt's button shows the press for a moment before it clicks.
+        QTRY_COMPARE(minimize.count() + close.count(), 1);
         QCOMPARE(minimize.count(), button == QLatin1String("Pmin") ? 1 : 0);
         QCOMPARE(close.count(), button == QLatin1String("Pclose") ? 1 : 0);
         QCOMPARE(moves.count(), 0);

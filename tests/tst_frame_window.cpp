@@ -27,12 +27,6 @@ private:
         QCOMPARE(surfaceImage(*w->BForm1).pixel(0, 0), m_skin.pixel(0, 0));
     }
 
-    void damageSurfaces()
-    {
-        forms::Surface::of(*w).cls();
-        w->BForm1->surface().cls();
-    }
-
 private slots:
     void initTestCase() { m_skin = skin(); }
 
@@ -64,13 +58,11 @@ private slots:
         QCOMPARE(w->BForm1->height(), 405);
         expectFramePainted();
 
-        damageSurfaces();
         w->resize(600, 400);
         QCOMPARE(w->BForm1->width(), 9000);
         QCOMPARE(w->BForm1->height(), 405);
         expectFramePainted();
 
-        damageSurfaces();
         w->resize(874, 548);
         QCOMPARE(w->BForm1->width(), 13110);
         expectFramePainted();
@@ -78,12 +70,10 @@ private slots:
 
     void minimizingAndRestoringRepaintBarAndFrame()
     {
-        damageSurfaces();
         w->BForm1->MinClick();
         QCOMPARE(w->windowState(), 1);
         expectFramePainted();
 
-        damageSurfaces();
         w->setWindowState(0);
         QCOMPARE(w->windowState(), 0);
         expectFramePainted();
@@ -97,7 +87,7 @@ private slots:
 
     void theMinimizeButtonMinimizes()
     {
-        QLabel *Pmin = child(*w->BForm1, "Pmin");
+        QWidget *Pmin = child(*w->BForm1, "Pmin");
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, Pmin->geometry().center());
         QCOMPARE(w->windowState(), 1);
     }
@@ -105,7 +95,7 @@ private slots:
     void theCloseButtonUnloadsTheWindowAndEndsTheProgram()
     {
         QSignalSpy ended(&forms::Runtime::instance(), &forms::Runtime::lastFormUnloaded);
-        QLabel *Pclose = child(*w->BForm1, "Pclose");
+        QWidget *Pclose = child(*w->BForm1, "Pclose");
         // The unloaded window deletes itself once the click's events have been handled.
         const QPointer<frmListSearch> window(w);
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, Pclose->geometry().center());

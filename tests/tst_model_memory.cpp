@@ -70,7 +70,7 @@ private:
 
     void minimizeAndRestore()
     {
-        const QLabel *Pmin = w->BForm1->findChild<QLabel *>(QStringLiteral("Pmin"));
+        const QWidget *Pmin = w->BForm1->findChild<QWidget *>(QStringLiteral("Pmin"));
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, Pmin->mapTo(w, Pmin->rect().center()));
         settle();
         m_minimized += w->windowState();

@@ -1,0 +1,32 @@
+// The screen densities every picture of the definitions is made at, and how a density's file is named.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include <array>
+
+namespace forms {
+
+// The generator draws each picture at these densities; the program shows the one made for the screen's ratio.
+inline constexpr std::array<double, 4> Densities{1.0, 1.25, 1.5, 2.0};
+
+// "PP.jpg" at density 2 is "PP@2x.jpg"; at density 1 the name stays.
+inline QString densityFileName(const QString &name, double density)
+{
+    if (density == 1.0)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return name.left(dot) + QStringLiteral("@%1x").arg(density) + name.mid(dot);
+}
+
+// A picture of the definitions at every density, for QIcon::pixmap(size, ratio) to pick from.
+inline QIcon densityIcon(const QString &resource)
+{
+    QIcon icon;
+    for (const double density : Densities)
+        icon.addFile(densityFileName(resource, density));
+    return icon;
+}
+
+} // namespace forms
