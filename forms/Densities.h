@@ -1,6 +1,7 @@
 // The screen densities every picture of the definitions is made at, and how a density's file is named.
 #pragma once
 
+#include <QHash>
 #include <QIcon>
 #include <QString>
 
@@ -20,13 +21,20 @@ inline QString densityFileName(const QString &name, double density)
     return name.left(dot) + QStringLiteral("@%1x").arg(density) + name.mid(dot);
 }
 
-// A picture of the definitions at every density, for QIcon::pixmap(size, ratio) to pick from.
+// A picture of the definitions at every density, for QIcon::pixmap(size, ratio) to pick from. Made once for the
+// program: every window that shows it shares its decoded versions, so a window opened again costs no memory.
 inline QIcon densityIcon(const QString &resource)
 {
-    QIcon icon;
-    for (const double density : Densities)
-        icon.addFile(densityFileName(resource, density));
-    return icon;
+    // Left for the end of the process: the pictures must not outlive the application object's teardown.
+    static auto *made = new QHash<QString, QIcon>;
+    auto found = made->constFind(resource);
+    if (found == made->cend()) {
+        QIcon icon;
+        for (const double density : Densities)
+            icon.addFile(densityFileName(resource, density));
+        found = made->insert(resource, icon);
+    }
+    return *found;
 }
 
 } // namespace forms

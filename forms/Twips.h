@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QWidget>
 
 #include <cmath>
 
@@ -42,5 +43,22 @@ inline QRect toPixels(double left, double top, double width, double height)
 {
     return {toPixels(left), toPixels(top), toPixels(width), toPixels(height)};
 }
+
+// The runtime's position and outer size in twips, for a window or a control (Widget, a QWidget, derives from it).
+// They have names of their own: Qt's move(), width(), height() and size() keep their meaning, pixels.
+template <typename Widget> class TwipsGeometry
+{
+public:
+    int leftTwips() const { return toTwips(widget().x()); }
+    int topTwips() const { return toTwips(widget().y()); }
+    int widthTwips() const { return toTwips(widget().width()); }
+    int heightTwips() const { return toTwips(widget().height()); }
+    // Moves to a position in twips, keeping the size.
+    void moveTwips(double left, double top) { widget().move(toPixels(left, top)); }
+
+private:
+    const QWidget &widget() const { return static_cast<const Widget &>(*this); }
+    QWidget &widget() { return static_cast<Widget &>(*this); }
+};
 
 } // namespace forms

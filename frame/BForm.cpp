@@ -158,9 +158,9 @@ int BForm::pictureHeight() const
 
 void BForm::UserControl_Resize()
 {
-    setHeight(Definition::Height);
+    setHeightTwips(Definition::Height);
     PaintTitleBar(caption());
-    const int W = width();
+    const int W = widthTwips();
     Pclose->move(forms::toPixels(W - 360, 70));
     Pmin->move(forms::toPixels(W - 720, 70));
 }
@@ -198,7 +198,7 @@ void BForm::paintEvent(QPaintEvent *)
         return;
     const qreal ratio = devicePixelRatioF();
     const QPixmap skin = PP.pixmap(layoutSize(PP), ratio);
-    const int W = width();
+    const int W = widthTwips();
     // The fillers start at 300, and the last one starts beyond the right edge.
     for (int i = 1, last = W / 300 + 1; i <= last; ++i)
         paintPicture(painter, ratio, skin, 300 * i, 0, 300, 0, 300, 450);

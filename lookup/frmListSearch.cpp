@@ -1,7 +1,6 @@
 // The lookup window frmListSearch: search box, mnemonic list and the two description panes.
 #include "lookup/frmListSearch.h"
 
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "forms/Accessibility.h"
 #include "forms/ListBox.h"
@@ -11,6 +10,7 @@
 #include "forms/TextBox.h"
 #include "forms/Twips.h"
 #include "frame/BForm.h"
+#include "lookup/FlatButton.h"
 #include "lookup/InstructionTable.h"
 #include "lookup/LISTSRCH1.h"
 #include "lookup/frmListSearchDefinition.h"
@@ -93,8 +93,8 @@ frmListSearch::frmListSearch()
     BForm1 = new BForm(this);
     BForm1->setObjectName(QLatin1String(Definition::BForm1.name));
     BForm1->readProperties(storedSettings(Definition::BForm1));
-    BForm1->move(Definition::BForm1.geometry.left, Definition::BForm1.geometry.top);
-    BForm1->setSize(Definition::BForm1.geometry.width, Definition::BForm1.geometry.height);
+    BForm1->moveTwips(Definition::BForm1.geometry.left, Definition::BForm1.geometry.top);
+    BForm1->setSizeTwips(Definition::BForm1.geometry.width, Definition::BForm1.geometry.height);
     Text2 = place(new forms::MultiLineTextBox(this), Definition::Text2);
     Text1 = place(new forms::MultiLineTextBox(this), Definition::Text1);
     lstSearch = place(new forms::ListBox(this), Definition::lstSearch);
@@ -136,16 +136,16 @@ const QString &frmListSearch::descriptionField(int number) const
 
 void frmListSearch::Form_Load()
 {
-    const float left = (static_cast<float>(forms::Runtime::screenWidth()) - static_cast<float>(width())) / 2.0f;
-    const float top = (static_cast<float>(forms::Runtime::screenHeight()) - static_cast<float>(height())) / 2.0f;
-    move(left, top);
+    const float left = (static_cast<float>(forms::Runtime::screenWidth()) - static_cast<float>(widthTwips())) / 2.0f;
+    const float top = (static_cast<float>(forms::Runtime::screenHeight()) - static_cast<float>(heightTwips())) / 2.0f;
+    moveTwips(left, top);
     LISTSRCH1::FillMnemonicList();
 }
 
 // The size is passed on as it is, also that of a minimized window.
 void frmListSearch::Form_Resize()
 {
-    BForm1->setWidth(width());
+    BForm1->setWidthTwips(widthTwips());
     BForm1->Printform(*this);
 }
 

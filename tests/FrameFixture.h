@@ -31,7 +31,7 @@ public:
 protected:
     void Form_Resize() override
     {
-        bar->setWidth(width());
+        bar->setWidthTwips(widthTwips());
         bar->Printform(*this);
     }
 };

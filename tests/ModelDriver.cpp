@@ -1,9 +1,9 @@
 // The random driver: user actions sent as real events to the lookup window and to the model, compared after each.
 #include "ModelDriver.h"
 
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "frame/BForm.h"
+#include "lookup/FlatButton.h"
 #include "lookup/InstructionTable.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 // Both windows at the device-pixel ratio QT_SCALE_FACTOR asks for (1 when unset), on a real X server: the layout
 // keeps its proportions, and the frame, buttons and About picture are the pictures made for that density.
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "about/guanyuDefinition.h"
 #include "forms/Densities.h"
 #include "forms/Twips.h"
 #include "frame/BForm.h"
 #include "frame/BFormDefinition.h"
+#include "lookup/FlatButton.h"
 #include "lookup/frmListSearchDefinition.h"
 
 #include <QImage>
@@ -157,7 +157,7 @@ private slots:
         const QPixmap made = forms::densityIcon(skin).pixmap(layout, m_ratio);
         QCOMPARE(made.devicePixelRatio(), m_ratio);
         const QImage picture = made.toImage().convertToFormat(QImage::Format_RGB32);
-        const int W = w->BForm1->width();
+        const int W = w->BForm1->widthTwips();
         const int Pw = forms::toTwips(layout.width());
         const QPoint source(forms::toDevicePixels(Pw - 1000, m_ratio), 0);
         const QRect right(QPoint(forms::toDevicePixels(W - 1000, m_ratio), 0),

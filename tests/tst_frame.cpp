@@ -207,8 +207,8 @@ private slots:
         for (int y = 0; y < blank.height(); ++y)
             for (int x = 0; x < blank.width(); ++x)
                 QCOMPARE(blank.pixel(x, y), DefaultBackColor);
-        control->setWidth(3000);
-        QCOMPARE(control->height(), 405);
+        control->setWidthTwips(3000);
+        QCOMPARE(control->heightTwips(), 405);
         QCOMPARE(surfaceImage(*control).pixel(0, 0), m_skin.pixel(0, 0));
     }
 
@@ -261,13 +261,13 @@ private slots:
     void theHeightAlwaysReturnsTo405()
     {
         showHost(QSize(300, 60));
-        bar->setHeight(1200);
-        QCOMPARE(bar->height(), 405);
-        bar->QWidget::resize(200, 50);
-        QCOMPARE(bar->QWidget::height(), BarRows);
+        bar->setHeightTwips(1200);
+        QCOMPARE(bar->heightTwips(), 405);
+        bar->resize(200, 50);
+        QCOMPARE(bar->height(), BarRows);
         m_host->resize(500, 80);
-        QCOMPARE(bar->height(), 405);
-        QCOMPARE(bar->width(), 7500);
+        QCOMPARE(bar->heightTwips(), 405);
+        QCOMPARE(bar->widthTwips(), 7500);
         QCOMPARE(barImage().size(), QSize(500, BarRows));
     }
 
@@ -462,7 +462,7 @@ private slots:
 
         QWidget parent;
         auto *control = new BForm(&parent);
-        control->setWidth(3000);
+        control->setWidthTwips(3000);
         control->readProperties(stored);
         QCOMPARE(control->BackColor(), expectedBackColor);
         QCOMPARE(control->caption(), expectedCaption);
@@ -475,7 +475,7 @@ private slots:
     {
         QWidget parent;
         auto *control = new BForm(&parent);
-        control->setWidth(3000);
+        control->setWidthTwips(3000);
         control->setBackColor(QStringLiteral("-2147483633"));
         control->setCaption(QStringLiteral("汇编"));
         forms::PropertyBag saved;
@@ -509,7 +509,7 @@ private slots:
         QFETCH(bool, overflow);
         QWidget parent;
         auto *control = new BForm(&parent);
-        control->setWidth(3000);
+        control->setWidthTwips(3000);
         const QImage before = surfaceImage(*control);
         const forms::PropertyBag settings{{QStringLiteral("BackColor"), stored},
                                           {QStringLiteral("Caption"), QStringLiteral("Kestrava")}};

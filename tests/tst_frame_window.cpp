@@ -21,7 +21,7 @@ private:
     void expectFramePainted()
     {
         const QImage frame = surfaceImage(*w);
-        QCOMPARE(frame.size(), w->QWidget::size());
+        QCOMPARE(frame.size(), w->size());
         QCOMPARE(frame.pixel(0, frame.height() - 1), m_skin.pixel(0, 84));
         QCOMPARE(frame.pixel(frame.width() - 1, frame.height() - 1), m_skin.pixel(93, 84));
         QCOMPARE(surfaceImage(*w->BForm1).pixel(0, 0), m_skin.pixel(0, 0));
@@ -54,17 +54,17 @@ private slots:
     void theTitleBarTakesTheWindowsWidthOnEveryResize()
     {
         // 13110 twips, not the 13095 stored for the bar.
-        QCOMPARE(w->BForm1->width(), 13110);
-        QCOMPARE(w->BForm1->height(), 405);
+        QCOMPARE(w->BForm1->widthTwips(), 13110);
+        QCOMPARE(w->BForm1->heightTwips(), 405);
         expectFramePainted();
 
         w->resize(600, 400);
-        QCOMPARE(w->BForm1->width(), 9000);
-        QCOMPARE(w->BForm1->height(), 405);
+        QCOMPARE(w->BForm1->widthTwips(), 9000);
+        QCOMPARE(w->BForm1->heightTwips(), 405);
         expectFramePainted();
 
         w->resize(874, 548);
-        QCOMPARE(w->BForm1->width(), 13110);
+        QCOMPARE(w->BForm1->widthTwips(), 13110);
         expectFramePainted();
     }
 

@@ -1,7 +1,7 @@
 // Long runs of About round trips and of minimize-restore cycles leave the resident memory where it was.
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "frame/BForm.h"
+#include "lookup/FlatButton.h"
 
 #include <QFile>
 #include <QLabel>
