@@ -21,7 +21,7 @@ inline int toPixels(double twips)
     return static_cast<int>(std::lround(twips / TwipsPerPixel));
 }
 
-// Twips straight to device pixels at a device-pixel ratio: a retained surface draws in device pixels, so its
+// Twips straight to device pixels at a device-pixel ratio: the title bar draws its skin in device pixels, so its
 // pictures keep the layout's proportions at every density. At a ratio other than 1 a value can lie halfway; it
 // goes up, as Qt rounds a widget's size in device pixels.
 inline int toDevicePixels(double twips, double ratio)

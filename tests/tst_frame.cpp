@@ -275,7 +275,7 @@ private slots:
     {
         showHost(QSize(874, 60), {{QStringLiteral("Caption"), QString()}});
         const QImage bare = barImage();
-        // What the screen shows of the bar is its retained image.
+        // What the screen shows of the bar is what it paints.
         const QImage shown = m_host->grab(QRect(0, 0, 874, BarRows)).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(firstPixelDifference(bare, shown), QString());
 
