@@ -62,7 +62,7 @@ void guanyu::Form_Load()
 {
     const double screenWidth = roundHalfEven(forms::Runtime::screenWidth());
     const double screenHeight = roundHalfEven(forms::Runtime::screenHeight());
-    move(roundHalfEven((screenWidth - width()) / 2.0), roundHalfEven((screenHeight - height()) / 2.0));
+    moveTwips(roundHalfEven((screenWidth - widthTwips()) / 2.0), roundHalfEven((screenHeight - heightTwips()) / 2.0));
 }
 
 void guanyu::mousePressEvent(QMouseEvent *event)

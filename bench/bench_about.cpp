@@ -1,8 +1,8 @@
 // The About round trip: the About button, the About window painted, a click on it, the lookup window back.
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "about/guanyuDefinition.h"
 #include "forms/Twips.h"
+#include "lookup/FlatButton.h"
 #include "lookup/frmListSearchDefinition.h"
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-// What assistive technology is told about the controls: their names, descriptions and, for image buttons, role.
+// What assistive technology is told about the controls: their names and descriptions.
 #pragma once
 
 #include <span>
@@ -8,15 +8,13 @@ class QWidget;
 namespace forms {
 
 // One entry of a window definition's accessible texts: the control by its name (the window's own name for the
-// window), what is announced as its name and what as its description. A control that acts as a button
-// without being one (an image button) says so, and is then announced as a push button whose press action
-// is a click.
+// window), what is announced as its name and what as its description. Roles and actions are Qt's own: a
+// control that acts as a button is one.
 struct AccessibleText
 {
     const char *control;
     const char *name;
     const char *description;
-    bool imageButton = false;
 };
 
 // Gives window and its named controls their accessible texts. Call it before the controls are first announced:

@@ -3,7 +3,6 @@
 
 #include "forms/AccessibleWindow.h"
 #include "forms/Runtime.h"
-#include "forms/Twips.h"
 
 #include <QCloseEvent>
 
@@ -46,31 +45,6 @@ void Form::unload()
     deleteLater();
     if (--g_loadedForms == 0)
         emit Runtime::instance().lastFormUnloaded();
-}
-
-double Form::left() const
-{
-    return toTwips(x());
-}
-
-double Form::top() const
-{
-    return toTwips(y());
-}
-
-int Form::width() const
-{
-    return toTwips(QWidget::width());
-}
-
-int Form::height() const
-{
-    return toTwips(QWidget::height());
-}
-
-void Form::move(double left, double top)
-{
-    QWidget::move(toPixels(left, top));
 }
 
 int Form::windowState() const

@@ -1,11 +1,13 @@
 // A window of the runtime: loaded once, moved in twips, shown and hidden, unloaded; the program ends with the last.
 #pragma once
 
+#include "forms/Twips.h"
+
 #include <QWidget>
 
 namespace forms {
 
-class Form : public QWidget
+class Form : public QWidget, public TwipsGeometry<Form>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Form)
@@ -19,14 +21,6 @@ public:
     bool isLoaded() const { return m_loaded; }
     // Hides and destroys the window (once the running event has returned). The last unload ends the program.
     void unload();
-
-    // Outer position and size in twips.
-    double left() const;
-    double top() const;
-    int width() const;
-    int height() const;
-    // Moves the window to a position in twips, keeping its size.
-    void move(double left, double top);
 
     // The runtime's window state: 0 normal, 1 minimized.
     int windowState() const;

@@ -1,6 +1,7 @@
 // A label of the runtime, showing a text or a picture, with the Click event.
 #include "forms/Label.h"
 
+#include "forms/Densities.h"
 #include "forms/Twips.h"
 
 #include <QFocusEvent>
@@ -10,10 +11,20 @@
 
 namespace forms {
 
-Label::Label(QWidget *parent) : QLabel(parent)
+Label::Label(QWidget *parent) : QAbstractButton(parent)
 {
-    setTextFormat(Qt::PlainText);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A label's roles and focus, not a button's.
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
+    setFocusPolicy(Qt::NoFocus);
+    // Qt's click (the accessible press action) is the label's.
+    connect(this, &QAbstractButton::clicked, this, &Label::Click);
+}
+
+void Label::setText(const QString &text)
+{
+    QAbstractButton::setText(text);
+    setShortcut(QKeySequence());
 }
 
 void Label::setLineHeight(int twips)
@@ -24,31 +35,37 @@ void Label::setLineHeight(int twips)
 
 void Label::setPicture(const QString &resource)
 {
-    m_picture.emplace(resource);
-    setPixmap(m_picture->forRatio(1.0));
+    m_picture = densityIcon(resource);
+    update();
 }
 
-void Label::paintEvent(QPaintEvent *event)
+QPixmap Label::pixmap() const
 {
-    if (m_picture && !pixmap().isNull()) {
-        // Top left, at its own size, as QLabel draws it, in the version made for the screen's density.
-        QPainter painter(this);
-        painter.drawPixmap(QPoint(0, 0), m_picture->forRatio(devicePixelRatioF()));
-    } else if (text().isEmpty() || m_lineHeight <= 0) {
-        QLabel::paintEvent(event);
+    // The first size is the layout's own.
+    return m_picture.isNull() ? QPixmap() : m_picture.pixmap(m_picture.availableSizes().value(0), 1.0);
+}
+
+void Label::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!m_picture.isNull()) {
+        // Top left, at its own size, in the version made for the screen's density.
+        painter.drawPixmap(QPoint(0, 0), m_picture.pixmap(m_picture.availableSizes().value(0), devicePixelRatioF()));
+    } else if (m_lineHeight <= 0) {
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop, text());
     } else {
-        paintLines();
+        paintLines(painter);
     }
     if (m_showFocus) {
-        QPainter painter(this);
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }
 
-void Label::paintLines()
+void Label::paintLines(QPainter &painter)
 {
-    QPainter painter(this);
+    painter.save();
     painter.setFont(font());
     painter.setPen(palette().color(foregroundRole()));
     const QFontMetricsF metrics(font());
@@ -58,44 +75,62 @@ void Label::paintLines()
     const QStringList lines = QString(text()).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i)
         painter.drawText(QPointF(0, baseline + i * pitch), lines.at(i));
+    painter.restore();
 }
 
+// The mouse and the keys are the label's own, not Qt's button's: a click is a press and a release of the left
+// button over the label, and each event is taken, so a press on the label never reaches the window beneath it.
 void Label::mousePressEvent(QMouseEvent *event)
 {
-    // Accepted, so a press on the label never reaches the window beneath it as a click on the window.
     m_click.press(event);
     event->accept();
+}
+
+void Label::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_click.press(event);
+    event->accept();
+}
+
+void Label::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget::mouseMoveEvent(event);
 }
 
 void Label::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
     if (m_click.release(event, this))
-        emit Click();
+        click();
 }
 
 void Label::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) {
-        QLabel::keyPressEvent(event);
+        QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
     if (!event->isAutoRepeat())
-        emit Click();
+        click();
+}
+
+void Label::keyReleaseEvent(QKeyEvent *event)
+{
+    QWidget::keyReleaseEvent(event);
 }
 
 void Label::focusInEvent(QFocusEvent *event)
 {
-    QLabel::focusInEvent(event);
+    QAbstractButton::focusInEvent(event);
     m_showFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     update();
 }
 
 void Label::focusOutEvent(QFocusEvent *event)
 {
-    QLabel::focusOutEvent(event);
+    QAbstractButton::focusOutEvent(event);
     m_showFocus = false;
     update();
 }

@@ -1,12 +1,10 @@
 // A label of the runtime, showing a text or a picture, with the Click event.
 #pragma once
 
-#include "forms/Picture.h"
-
-#include <QLabel>
+#include <QAbstractButton>
+#include <QIcon>
 #include <QMouseEvent>
-
-#include <optional>
+#include <QPixmap>
 
 namespace forms {
 
@@ -36,8 +34,10 @@ private:
     bool m_pressed = false;
 };
 
-// Text is shown as plain text, top-left, unwrapped and clipped to the label, as the runtime's labels are.
-class Label : public QLabel
+// Text is shown as plain text, top-left, unwrapped and clipped to the label, as the runtime's labels are. The
+// program's labels all take clicks, so a label is a Qt button underneath: assistive technology announces it as
+// one, and its press action is a click. It looks and takes input as the runtime's label does, never as a button.
+class Label : public QAbstractButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Label)
@@ -45,8 +45,13 @@ class Label : public QLabel
 public:
     explicit Label(QWidget *parent = nullptr);
 
-    // Shows a picture of the definitions, in its version for the label's device-pixel ratio (Picture.h).
+    // Plain text: an ampersand is shown, never taken for a shortcut.
+    void setText(const QString &text);
+
+    // Shows a picture of the definitions, in its version for the label's device-pixel ratio (Densities.h).
     void setPicture(const QString &resource);
+    // The picture in the layout's own version (density 1); null for a text label.
+    QPixmap pixmap() const;
 
     // The distance of the text's lines in twips, the line height of the font the layout was made with;
     // 0 leaves it to Qt, which spaces lines by the tallest fallback face on them and may need more room.
@@ -60,16 +65,19 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void paintLines();
+    void paintLines(QPainter &painter);
 
     ClickTracker m_click;
-    std::optional<Picture> m_picture;
+    QIcon m_picture;
     int m_lineHeight = 0;
     // A focus that came from the keyboard is shown; the one a window gives on showing is not, so that the
     // window looks as laid out until the user tabs.

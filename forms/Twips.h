@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QWidget>
 
 #include <cmath>
 
@@ -20,7 +21,7 @@ inline int toPixels(double twips)
     return static_cast<int>(std::lround(twips / TwipsPerPixel));
 }
 
-// Twips straight to device pixels at a device-pixel ratio: a retained surface draws in device pixels, so its
+// Twips straight to device pixels at a device-pixel ratio: the title bar draws its skin in device pixels, so its
 // pictures keep the layout's proportions at every density. At a ratio other than 1 a value can lie halfway; it
 // goes up, as Qt rounds a widget's size in device pixels.
 inline int toDevicePixels(double twips, double ratio)
@@ -42,5 +43,22 @@ inline QRect toPixels(double left, double top, double width, double height)
 {
     return {toPixels(left), toPixels(top), toPixels(width), toPixels(height)};
 }
+
+// The runtime's position and outer size in twips, for a window or a control (Widget, a QWidget, derives from it).
+// They have names of their own: Qt's move(), width(), height() and size() keep their meaning, pixels.
+template <typename Widget> class TwipsGeometry
+{
+public:
+    int leftTwips() const { return toTwips(widget().x()); }
+    int topTwips() const { return toTwips(widget().y()); }
+    int widthTwips() const { return toTwips(widget().width()); }
+    int heightTwips() const { return toTwips(widget().height()); }
+    // Moves to a position in twips, keeping the size.
+    void moveTwips(double left, double top) { widget().move(toPixels(left, top)); }
+
+private:
+    const QWidget &widget() const { return static_cast<const Widget &>(*this); }
+    QWidget &widget() { return static_cast<Widget &>(*this); }
+};
 
 } // namespace forms

@@ -1,9 +1,7 @@
-// A user control: a child control with a retained surface, per-instance stored settings and the runtime's resize.
+// A user control: a child control with per-instance stored settings and the runtime's resize.
 #include "forms/UserControl.h"
 
 #include "forms/PropertyBag.h"
-#include "forms/Surface.h"
-#include "forms/Twips.h"
 
 #include <QCoreApplication>
 #include <QResizeEvent>
@@ -11,51 +9,26 @@
 
 namespace forms {
 
-UserControl::UserControl(QWidget *parent) : QWidget(parent), m_surface(new Surface(*this)) {}
+UserControl::UserControl(QWidget *parent) : QWidget(parent) {}
 
-int UserControl::left() const
+void UserControl::setWidthTwips(int width)
 {
-    return toTwips(x());
+    resizeTo(QSize(toPixels(width), height()));
 }
 
-int UserControl::top() const
+void UserControl::setHeightTwips(int height)
 {
-    return toTwips(y());
+    resizeTo(QSize(width(), toPixels(height)));
 }
 
-int UserControl::width() const
-{
-    return toTwips(QWidget::width());
-}
-
-int UserControl::height() const
-{
-    return toTwips(QWidget::height());
-}
-
-void UserControl::move(int left, int top)
-{
-    QWidget::move(toPixels(left, top));
-}
-
-void UserControl::setWidth(int width)
-{
-    resizeTo(QSize(toPixels(width), QWidget::height()));
-}
-
-void UserControl::setHeight(int height)
-{
-    resizeTo(QSize(QWidget::width(), toPixels(height)));
-}
-
-void UserControl::setSize(int width, int height)
+void UserControl::setSizeTwips(int width, int height)
 {
     resizeTo(QSize(toPixels(width), toPixels(height)));
 }
 
 void UserControl::resizeTo(QSize size)
 {
-    const QSize oldSize = QWidget::size();
+    const QSize oldSize = this->size();
     if (size == oldSize) {
         if (m_resizeDepth == 0)
             raiseResize();
@@ -64,7 +37,7 @@ void UserControl::resizeTo(QSize size)
     resize(size);
     if (testAttribute(Qt::WA_PendingResizeEvent)) {
         setAttribute(Qt::WA_PendingResizeEvent, false);
-        QResizeEvent event(QWidget::size(), oldSize);
+        QResizeEvent event(this->size(), oldSize);
         QCoreApplication::sendEvent(this, &event);
     }
 }

@@ -1,5 +1,7 @@
-// A user control: a child control with a retained surface, per-instance stored settings and the runtime's resize.
+// A user control: a child control with per-instance stored settings and the runtime's resize.
 #pragma once
+
+#include "forms/Twips.h"
 
 #include <QSet>
 #include <QString>
@@ -8,9 +10,8 @@
 namespace forms {
 
 class PropertyBag;
-class Surface;
 
-class UserControl : public QWidget
+class UserControl : public QWidget, public TwipsGeometry<UserControl>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UserControl)
@@ -18,22 +19,14 @@ class UserControl : public QWidget
 public:
     explicit UserControl(QWidget *parent = nullptr);
 
-    // Position and outer size in twips, within the host.
-    int left() const;
-    int top() const;
-    int width() const;
-    int height() const;
-    void move(int left, int top);
     // A write of the size raises UserControl_Resize inside the write, whether the control is shown or not (Qt
     // holds a hidden widget's resize event back until it is shown). The host's write always reaches the control,
     // even when the size stays; inside the control's own resize handler only a real change does, so that the
     // handler can fix its own size without raising itself for ever.
-    void setWidth(int width);
-    void setHeight(int height);
+    void setWidthTwips(int width);
+    void setHeightTwips(int height);
     // Both at once, as the host places the control at its stored extent when it loads: one resize.
-    void setSize(int width, int height);
-
-    Surface &surface() const { return *m_surface; }
+    void setSizeTwips(int width, int height);
 
     // The instance's stored settings in the host's definition. Reading marks nothing changed; writing saves
     // every setting and clears the change marks.
@@ -55,7 +48,6 @@ private:
     void resizeTo(QSize size);
     void raiseResize();
 
-    Surface *m_surface;
     QSet<QString> m_changed;
     int m_resizeDepth = 0;
 };

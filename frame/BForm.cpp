@@ -3,51 +3,84 @@
 
 #include "forms/Accessibility.h"
 #include "forms/Conversion.h"
+#include "forms/Densities.h"
 #include "forms/Form.h"
 #include "forms/KeyCodes.h"
-#include "forms/Picture.h"
 #include "forms/PropertyBag.h"
 #include "forms/Runtime.h"
-#include "forms/Surface.h"
 #include "forms/Twips.h"
 #include "frame/BFormDefinition.h"
+#include "frame/ImageButton.h"
 
-#include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 
 namespace {
 
 namespace Definition = BFormDefinition;
 
-forms::PictureBox *pictureHolder(QWidget *parent, const Definition::Picture &picture)
+QIcon picture(const Definition::Picture &picture)
 {
-    auto *holder = new forms::PictureBox(QLatin1String(picture.resource), parent);
-    holder->setObjectName(QLatin1String(picture.name));
-    return holder;
+    return forms::densityIcon(QLatin1String(picture.resource));
 }
 
-// An image button draws no background: while it holds no picture, the glyph painted on the bar shows through.
-QLabel *imageButton(QWidget *parent, const Definition::ImageButton &button)
+// The first size is the layout's own: the picture at density 1.
+QSize layoutSize(const QIcon &picture)
 {
-    auto *image = new QLabel(parent);
+    return picture.availableSizes().value(0);
+}
+
+ImageButton *imageButton(QWidget *parent, const Definition::ImageButton &button, const QIcon &hover,
+                         const QIcon &pressed)
+{
+    auto *image = new ImageButton(hover, pressed, parent);
     image->setObjectName(QLatin1String(button.name));
     image->resize(forms::toPixels(button.width), forms::toPixels(button.height));
-    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     image->setToolTip(QString::fromUtf8(button.toolTip));
-    image->setFocusPolicy(Qt::NoFocus);
-    image->setMouseTracking(true);
     return image;
+}
+
+// Copies the rectangle (sourceX, sourceY, width, height) of picture to (x, y), at the same size, in twips. The
+// edges, not the sizes, are converted to device pixels, so pieces that meet in twips meet in pixels at every
+// density, and a picture made for the screen's density is copied pixel for pixel. What falls outside the
+// picture is not drawn; a picture made for another density is scaled without smoothing.
+void paintPicture(QPainter &painter, qreal ratio, const QPixmap &picture, double x, double y, double sourceX,
+                  double sourceY, double width, double height)
+{
+    const qreal from = picture.devicePixelRatio();
+    const auto deviceRect = [](double left, double top, double right, double bottom, qreal density) {
+        return QRect(QPoint(forms::toDevicePixels(left, density), forms::toDevicePixels(top, density)),
+                     QPoint(forms::toDevicePixels(right, density) - 1, forms::toDevicePixels(bottom, density) - 1));
+    };
+    QRect source = deviceRect(sourceX, sourceY, sourceX + width, sourceY + height, from);
+    QRect target = deviceRect(x, y, x + width, y + height, ratio);
+    const QRect clipped = source & picture.rect();
+    if (clipped.isEmpty())
+        return;
+    if (from == ratio) {
+        target = QRect(target.topLeft() + clipped.topLeft() - source.topLeft(), clipped.size());
+    } else if (clipped != source) {
+        const double scale = ratio / from;
+        target = QRectF(target.left() + (clipped.left() - source.left()) * scale,
+                        target.top() + (clipped.top() - source.top()) * scale, clipped.width() * scale,
+                        clipped.height() * scale)
+                     .toRect();
+    }
+    painter.save();
+    // In device pixels.
+    painter.scale(1 / ratio, 1 / ratio);
+    painter.drawPixmap(target, picture, clipped);
+    painter.restore();
 }
 
 } // namespace
 
 BForm::BForm(QWidget *parent)
-    : UserControl(parent), m_caption(QLatin1String(Definition::CaptionDefault)),
-      PP(pictureHolder(this, Definition::PP)), Pi4(pictureHolder(this, Definition::Pi4)),
-      Pi3(pictureHolder(this, Definition::Pi3)), pi2(pictureHolder(this, Definition::pi2)),
-      pi1(pictureHolder(this, Definition::pi1)), Pclose(imageButton(this, Definition::Pclose)),
-      Pmin(imageButton(this, Definition::Pmin))
+    : UserControl(parent), m_caption(QLatin1String(Definition::CaptionDefault)), PP(picture(Definition::PP)),
+      Pi4(picture(Definition::Pi4)), Pi3(picture(Definition::Pi3)), pi2(picture(Definition::pi2)),
+      pi1(picture(Definition::pi1)), Pclose(imageButton(this, Definition::Pclose, Pi4, pi2)),
+      Pmin(imageButton(this, Definition::Pmin, Pi3, pi1))
 {
     setObjectName(QLatin1String(Definition::Name));
     setFocusPolicy(Qt::NoFocus);
@@ -56,10 +89,11 @@ BForm::BForm(QWidget *parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, forms::Runtime::color(Definition::ForeColor));
     setPalette(palette);
+    // The bar covers itself whole: Qt need not paint a background under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setBackColorValue(forms::toLong(QString::fromLatin1(Definition::BackColorDefault)));
-    surface().cls();
-    Pclose->installEventFilter(this);
-    Pmin->installEventFilter(this);
+    connect(Pclose, &QAbstractButton::clicked, this, &BForm::CloseClick);
+    connect(Pmin, &QAbstractButton::clicked, this, &BForm::MinClick);
     forms::describe(*this, Definition::AccessibleTexts);
 }
 
@@ -90,7 +124,7 @@ void BForm::setCaption(const QString &New_caption)
 void BForm::setBackColorValue(qint32 value)
 {
     m_backColor = value;
-    // The surface clears to the palette's background: the back colour as the screen shows it.
+    // The bar's background before its first painting: the back colour as the screen shows it.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, forms::Runtime::color(static_cast<quint32>(value)));
     setPalette(palette);
@@ -114,66 +148,106 @@ void BForm::UserControl_WriteProperties(forms::PropertyBag &PropBag)
 
 int BForm::pictureWidth() const
 {
-    return forms::toTwips(PP->width());
+    return forms::toTwips(layoutSize(PP).width());
 }
 
 int BForm::pictureHeight() const
 {
-    return forms::toTwips(PP->height());
+    return forms::toTwips(layoutSize(PP).height());
 }
 
 void BForm::UserControl_Resize()
 {
-    setHeight(Definition::Height);
+    setHeightTwips(Definition::Height);
     PaintTitleBar(caption());
-    const int W = width();
+    const int W = widthTwips();
     Pclose->move(forms::toPixels(W - 360, 70));
     Pmin->move(forms::toPixels(W - 720, 70));
 }
 
 void BForm::PaintTitleBar(const QString &caption)
 {
-    forms::Surface &surface = this->surface();
-    const QPixmap &skin = PP->picture(surface.devicePixelRatio());
-    surface.cls();
-    // The fillers start at 300, and the last one starts beyond the right edge.
-    for (int i = 1, last = width() / 300 + 1; i <= last; ++i)
-        surface.paintPicture(skin, 300 * i, 0, 300, 0, 300, 450);
-    surface.paintPicture(skin, 0, 0, 0, 0, 450, 450);
-    // Right-aligned: skin column Pw - d lands on bar column W - d, glyphs included. Pw - 1000 is 410 twips,
-    // 27 1/3 pixels: the surface rounds each edge to the nearest pixel (Twips.h), so the piece is the skin's
-    // columns 27 … 93, drawn from column W - 67 on, pixel for pixel.
-    surface.paintPicture(skin, width() - 1000, 0, pictureWidth() - 1000, 0, 1000, 450);
-    surface.setCurrentX(120);
-    surface.setCurrentY(100);
-    surface.print(caption);
+    // The caption printed is the property's: the argument is the routine's, kept for its callers.
+    Q_UNUSED(caption)
+    m_painted = true;
+    m_minGlyphCovered = false;
+    update();
 }
 
 void BForm::Nomin()
 {
-    forms::Surface &surface = this->surface();
-    surface.paintPicture(PP->picture(surface.devicePixelRatio()), width() - 830, 0, pictureWidth() - 1200, 0, 400, 450);
+    m_minGlyphCovered = true;
     Pmin->hide();
-    surface.setCurrentX(120);
-    surface.setCurrentY(100);
-    surface.print(caption());
+    update();
 }
 
 void BForm::Printform(forms::Form &frm)
 {
-    forms::Surface &surface = forms::Surface::of(frm);
-    const QPixmap &skin = PP->picture(surface.devicePixelRatio());
-    surface.cls();
-    for (int i = 1, last = frm.width() / 300 + 1; i <= last; ++i)
-        surface.paintPicture(skin, 300 * i, frm.height() - 60, 300, pictureHeight() - 60, 300, 60);
-    for (int i = 1, last = frm.height() / 300 + 1; i <= last; ++i)
-        surface.paintPicture(skin, 0, 300 * i, 0, 800, 60, 300);
-    for (int i = 1, last = frm.height() / 300 + 1; i <= last; ++i)
-        surface.paintPicture(skin, frm.width() - 60, 300 * i, pictureWidth() - 60, 800, 60, 300);
+    if (m_framed != &frm) {
+        m_framed = &frm;
+        frm.installEventFilter(this);
+    }
+    frm.update();
+}
+
+void BForm::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    if (!m_painted)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QPixmap skin = PP.pixmap(layoutSize(PP), ratio);
+    const int W = widthTwips();
+    // The fillers start at 300, and the last one starts beyond the right edge.
+    for (int i = 1, last = W / 300 + 1; i <= last; ++i)
+        paintPicture(painter, ratio, skin, 300 * i, 0, 300, 0, 300, 450);
+    paintPicture(painter, ratio, skin, 0, 0, 0, 0, 450, 450);
+    // Right-aligned: skin column Pw - d lands on bar column W - d, glyphs included. Pw - 1000 is 410 twips,
+    // 27 1/3 pixels: each edge is rounded to the nearest pixel (Twips.h), so the piece is the skin's columns
+    // 27 … 93, drawn from column W - 67 on, pixel for pixel.
+    paintPicture(painter, ratio, skin, W - 1000, 0, pictureWidth() - 1000, 0, 1000, 450);
+    if (m_minGlyphCovered)
+        paintPicture(painter, ratio, skin, W - 830, 0, pictureWidth() - 1200, 0, 400, 450);
+
+    // Glyph pixels are set, never blended, in the control's font and foreground colour, from the text cell at
+    // (120, 100).
+    QFont font = this->font();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
+    const QFontMetrics metrics(font, this);
+    const QPoint cell = forms::toPixels(120, 100);
+    painter.setFont(font);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(cell.x(), cell.y() + metrics.ascent(), m_caption);
+}
+
+void BForm::paintFrame(QPainter &painter, const QWidget &host) const
+{
+    painter.fillRect(host.rect(), host.palette().color(host.backgroundRole()));
+    const qreal ratio = host.devicePixelRatioF();
+    const QPixmap skin = PP.pixmap(layoutSize(PP), ratio);
+    const int W = forms::toTwips(host.width());
+    const int H = forms::toTwips(host.height());
+    const int Pw = pictureWidth();
+    const int Ph = pictureHeight();
+    for (int i = 1, last = W / 300 + 1; i <= last; ++i)
+        paintPicture(painter, ratio, skin, 300 * i, H - 60, 300, Ph - 60, 300, 60);
+    for (int i = 1, last = H / 300 + 1; i <= last; ++i)
+        paintPicture(painter, ratio, skin, 0, 300 * i, 0, 800, 60, 300);
+    for (int i = 1, last = H / 300 + 1; i <= last; ++i)
+        paintPicture(painter, ratio, skin, W - 60, 300 * i, Pw - 60, 800, 60, 300);
     // The corners come last and cover the ends of the strips.
-    surface.paintPicture(skin, 0, frm.height() - 60, 0, pictureHeight() - 60, 450, 60);
-    surface.paintPicture(skin, frm.width() - 500, frm.height() - 60, pictureWidth() - 500, pictureHeight() - 60, 500,
-                         60);
+    paintPicture(painter, ratio, skin, 0, H - 60, 0, Ph - 60, 450, 60);
+    paintPicture(painter, ratio, skin, W - 500, H - 60, Pw - 500, Ph - 60, 500, 60);
+}
+
+bool BForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_framed) {
+        QPainter painter(m_framed);
+        paintFrame(painter, *m_framed);
+    }
+    return UserControl::eventFilter(watched, event);
 }
 
 void BForm::mousePressEvent(QMouseEvent *event)
@@ -197,43 +271,6 @@ void BForm::mouseDoubleClickEvent(QMouseEvent *event)
 
 void BForm::mouseMoveEvent(QMouseEvent *)
 {
-    Pclose->clear();
-    Pmin->clear();
-}
-
-bool BForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != Pclose && watched != Pmin)
-        return UserControl::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease:
-        imageButtonInput(*static_cast<QLabel *>(watched), *event);
-        // Taken here, so that a press on a button never reaches the bar as a MouseDown.
-        return true;
-    default:
-        return false;
-    }
-}
-
-void BForm::imageButtonInput(QLabel &button, QEvent &event)
-{
-    const bool close = &button == Pclose;
-    if (event.type() == QEvent::MouseMove) {
-        // Whatever buttons are held: a press on the button followed by movement shows the hover look.
-        button.setPixmap((close ? Pi4 : Pi3)->picture(button.devicePixelRatioF()));
-    } else if (event.type() == QEvent::MouseButtonRelease) {
-        button.clear();
-        const auto &mouse = static_cast<const QMouseEvent &>(event);
-        if (mouse.button() == Qt::LeftButton && button.rect().contains(mouse.position().toPoint())) {
-            if (close)
-                emit CloseClick();
-            else
-                emit MinClick();
-        }
-    } else {
-        button.setPixmap((close ? pi2 : pi1)->picture(button.devicePixelRatioF()));
-    }
+    Pclose->setLook(ImageButton::Look::Rest);
+    Pmin->setLook(ImageButton::Look::Rest);
 }

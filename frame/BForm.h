@@ -3,15 +3,19 @@
 
 #include "forms/UserControl.h"
 
-class QLabel;
+#include <QIcon>
+#include <QPointer>
+
+class ImageButton;
+class QPainter;
 
 namespace forms {
 class Form;
-class PictureBox;
 } // namespace forms
 
 // It draws nothing of its own making: the bar is copied from the skin in PP and the caption printed on it. It
-// closes, minimizes and moves nothing itself; the host does that in its handlers of the four events.
+// closes, minimizes and moves nothing itself; the host does that in its handlers of the four events. What it
+// shows follows from its state alone: the routines that "paint" change that state and ask for a repaint.
 class BForm : public forms::UserControl
 {
     Q_OBJECT
@@ -33,7 +37,7 @@ public:
 
     // Hides Pmin for good and paints plain bar over its glyph, until the next repaint brings the glyph back.
     void Nomin();
-    // Paints the host's side and bottom frame on the host's own surface.
+    // Paints the host's side and bottom frame over the host's back colour, from now on at the host's size.
     void Printform(forms::Form &frm);
 
 signals:
@@ -52,25 +56,33 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    // Paints the frame of the host that Printform was given.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void PaintTitleBar(const QString &caption);
     void setBackColorValue(qint32 value);
-    // The skin's size in twips, read from PP at each drawing.
+    // The skin's size in twips.
     int pictureWidth() const;
     int pictureHeight() const;
-    // The image buttons' mouse input: hover on movement, pressed on a press, rest on the release.
-    void imageButtonInput(QLabel &button, QEvent &event);
+    void paintFrame(QPainter &painter, const QWidget &host) const;
 
     qint32 m_backColor = 0;
     QString m_caption;
+    // Nothing but the back colour shows until the bar is first painted.
+    bool m_painted = false;
+    // Nomin's plain bar over the minimize glyph, until the next PaintTitleBar.
+    bool m_minGlyphCovered = false;
+    // The window whose frame Printform paints.
+    QPointer<QWidget> m_framed;
 
-    forms::PictureBox *PP;
-    forms::PictureBox *Pi4;
-    forms::PictureBox *Pi3;
-    forms::PictureBox *pi2;
-    forms::PictureBox *pi1;
-    QLabel *Pclose;
-    QLabel *Pmin;
+    // The skin, and the buttons' hover and pressed looks.
+    QIcon PP;
+    QIcon Pi4;
+    QIcon Pi3;
+    QIcon pi2;
+    QIcon pi1;
+    ImageButton *Pclose;
+    ImageButton *Pmin;
 };

@@ -22,7 +22,7 @@ inline constexpr quint32 ForeColor = 0x00FFFFFF;
 // The bar's fixed height, in twips.
 inline constexpr int Height = 405;
 
-// The hidden picture holders, sized to their pictures: the skin, and the buttons' hover and pressed looks.
+// The pictures, each made at every density (forms/Densities.h): the skin, and the buttons' hover and pressed looks.
 struct Picture
 {
     const char *name;
@@ -47,10 +47,10 @@ struct ImageButton
 inline constexpr ImageButton Pclose{"Pclose", 315, 315, "退出"};
 inline constexpr ImageButton Pmin{"Pmin", 315, 315, "最小化"};
 
-// The image buttons are announced as push buttons; their press is a click.
+// What assistive technology announces for the image buttons (Qt's buttons: role and press action are Qt's).
 inline constexpr forms::AccessibleText AccessibleTexts[] = {
-    {"Pclose", "关闭", "关闭窗口并退出程序", true},
-    {"Pmin", "最小化", "最小化窗口", true},
+    {"Pclose", "关闭", "关闭窗口并退出程序"},
+    {"Pmin", "最小化", "最小化窗口"},
 };
 
 } // namespace BFormDefinition

@@ -1,7 +1,6 @@
 // The lookup window frmListSearch: search box, mnemonic list and the two description panes.
 #include "lookup/frmListSearch.h"
 
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "forms/Definition.h"
 #include "forms/Errors.h"
@@ -9,11 +8,11 @@
 #include "forms/MultiLineTextBox.h"
 #include "forms/PropertyBag.h"
 #include "forms/Runtime.h"
-#include "forms/Surface.h"
 #include "forms/SystemMove.h"
 #include "forms/TextBox.h"
 #include "forms/Twips.h"
 #include "frame/BForm.h"
+#include "lookup/FlatButton.h"
 #include "lookup/InstructionTable.h"
 #include "lookup/LISTSRCH1.h"
 #include "lookup/frmListSearchDefinition.h"
@@ -49,16 +48,13 @@ frmListSearch::frmListSearch()
     setFont(forms::Runtime::defaultFont());
     forms::describe(*this, Definition::Accessible);
 
-    // Persistent drawing: the frame that Form_Resize paints stays without a repaint handler.
-    new forms::Surface(*this);
-
     // The title bar is the first child and takes no focus.
     BForm1 = new BForm(this);
     BForm1->setObjectName(QLatin1String(Definition::BForm1.name));
     forms::describe(*BForm1, Definition::BForm1.accessible);
     BForm1->readProperties(forms::storedSettings(Definition::BForm1));
-    BForm1->move(Definition::BForm1.geometry.left, Definition::BForm1.geometry.top);
-    BForm1->setSize(Definition::BForm1.geometry.width, Definition::BForm1.geometry.height);
+    BForm1->moveTwips(Definition::BForm1.geometry.left, Definition::BForm1.geometry.top);
+    BForm1->setSizeTwips(Definition::BForm1.geometry.width, Definition::BForm1.geometry.height);
     Text2 = forms::place(new forms::MultiLineTextBox(this), Definition::Text2);
     Text1 = forms::place(new forms::MultiLineTextBox(this), Definition::Text1);
     lstSearch = forms::place(new forms::ListBox(this), Definition::lstSearch);
@@ -101,16 +97,16 @@ const QString &frmListSearch::descriptionField(int number) const
 void frmListSearch::Form_Load()
 {
     LISTSRCH1::bind({txtSearch, lstSearch, Text1, Text2, [this](int number) { return descriptionField(number); }});
-    const float left = (static_cast<float>(forms::Runtime::screenWidth()) - static_cast<float>(width())) / 2.0f;
-    const float top = (static_cast<float>(forms::Runtime::screenHeight()) - static_cast<float>(height())) / 2.0f;
-    move(left, top);
+    const float left = (static_cast<float>(forms::Runtime::screenWidth()) - static_cast<float>(widthTwips())) / 2.0f;
+    const float top = (static_cast<float>(forms::Runtime::screenHeight()) - static_cast<float>(heightTwips())) / 2.0f;
+    moveTwips(left, top);
     LISTSRCH1::FillMnemonicList();
 }
 
 // The size is passed on as it is, also that of a minimized window.
 void frmListSearch::Form_Resize()
 {
-    BForm1->setWidth(width());
+    BForm1->setWidthTwips(widthTwips());
     BForm1->Printform(*this);
 }
 

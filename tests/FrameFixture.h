@@ -1,13 +1,12 @@
-// Helpers for the title-bar tests: a small host window wearing a BForm, the skin, and the retained surfaces.
+// Helpers for the title-bar tests: a small host window wearing a BForm, the skin, and what a widget paints.
 #pragma once
 
 #include "forms/Form.h"
 #include "forms/PropertyBag.h"
-#include "forms/Surface.h"
 #include "frame/BForm.h"
 
 #include <QImage>
-#include <QLabel>
+#include <QWidget>
 
 namespace FrameFixture {
 
@@ -22,7 +21,6 @@ public:
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, QColor(224, 220, 224));
         setPalette(palette);
-        new forms::Surface(*this);
         bar->setObjectName(QStringLiteral("BForm1"));
         bar->readProperties(settings);
         resize(pixels);
@@ -33,7 +31,7 @@ public:
 protected:
     void Form_Resize() override
     {
-        bar->setWidth(width());
+        bar->setWidthTwips(widthTwips());
         bar->Printform(*this);
     }
 };
@@ -43,14 +41,20 @@ inline QImage skin()
     return QImage(QStringLiteral(":/BForm/PP.jpg")).convertToFormat(QImage::Format_RGB32);
 }
 
+// What the widget paints itself, without its children, at its device-pixel ratio.
 inline QImage surfaceImage(QWidget &owner)
 {
-    return forms::Surface::of(owner).image();
+    const qreal ratio = owner.devicePixelRatioF();
+    QImage image(owner.size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    owner.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return image;
 }
 
-inline QLabel *child(QWidget &owner, const char *name)
+inline QWidget *child(QWidget &owner, const char *name)
 {
-    return owner.findChild<QLabel *>(QLatin1String(name));
+    return owner.findChild<QWidget *>(QLatin1String(name));
 }
 
 } // namespace FrameFixture

@@ -1,9 +1,9 @@
 // The random driver: user actions sent as real events to the lookup window and to the model, compared after each.
 #include "ModelDriver.h"
 
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "frame/BForm.h"
+#include "lookup/FlatButton.h"
 #include "lookup/InstructionTable.h"
 
 #include <QApplication>
@@ -390,7 +390,7 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
         if (!model.usable()) {
             sent = false;
         } else if (kind == u"min") {
-            const QLabel *Pmin = window.BForm1->findChild<QLabel *>(QStringLiteral("Pmin"));
+            const QWidget *Pmin = window.BForm1->findChild<QWidget *>(QStringLiteral("Pmin"));
             QTest::mouseClick(handle, Qt::LeftButton, {}, Pmin->mapTo(&window, Pmin->rect().center()));
         } else if (kind == u"dblbar") {
             QTest::mouseDClick(handle, Qt::LeftButton, {}, onBar);

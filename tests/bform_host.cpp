@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
                                         forms::PropertyBag{{QStringLiteral("BackColor"), 14606046},
                                                            {QStringLiteral("Caption"), QStringLiteral("Kestrava")}});
     host->load();
-    host->move(1500, 1500);
+    host->moveTwips(1500, 1500);
     host->show();
     QObject::connect(host->bar, &BForm::CloseClick, host, &forms::Form::unload);
     QObject::connect(host->bar, &BForm::MinClick, host, [host] { host->setWindowState(1); });

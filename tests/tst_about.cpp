@@ -1,9 +1,9 @@
 // Tests of the About button and the About window: layout, texts, the round trip, the link, reopening, closing.
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "about/guanyuDefinition.h"
 #include "forms/Label.h"
 #include "forms/Twips.h"
+#include "lookup/FlatButton.h"
 #include "lookup/frmListSearchDefinition.h"
 
 #include <QCloseEvent>
@@ -362,7 +362,7 @@ private slots:
         QPointer<guanyu> first = openAbout();
         QVERIFY(first);
         QCOMPARE(first->pos(), centred);
-        first->QWidget::move(0, 0);
+        first->move(0, 0);
         QTest::mouseClick(first->Label1, Qt::LeftButton);
         verifyBackAtTheLookupWindow();
         QVERIFY(first.isNull());

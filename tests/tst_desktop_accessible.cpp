@@ -1,7 +1,7 @@
 // What assistive technology is told about both windows, asked through Qt's accessibility interface.
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "frame/BForm.h"
+#include "lookup/FlatButton.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include "DesktopFixture.h"
+#include "LinkCatcher.h"
 #include "LookupFixture.h"
 
 using namespace DesktopFixture;
@@ -132,6 +133,8 @@ private slots:
         QVERIFY(actions);
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         actions->doAction(QAccessibleActionInterface::pressAction());
+        // Qt's button shows the press for a moment before it clicks.
+        QTRY_COMPARE(minimize.count() + close.count(), 1);
         QCOMPARE(minimize.count(), button == QLatin1String("Pmin") ? 1 : 0);
         QCOMPARE(close.count(), button == QLatin1String("Pclose") ? 1 : 0);
         QCOMPARE(moves.count(), 0);
@@ -149,6 +152,38 @@ private slots:
         QVERIFY(face);
         QCOMPARE(face->role(), QAccessible::Window);
         QCOMPARE(face->text(QAccessible::Name), QStringLiteral("关于"));
+    }
+
+    // The About window's picture, credits and link act as buttons: announced as buttons, their press is a click.
+    void aboutElementsPressLikeAClick_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::newRow("Image1") << QStringLiteral("Image1");
+        QTest::newRow("Label1") << QStringLiteral("Label1");
+        QTest::newRow("web") << QStringLiteral("web");
+    }
+
+    void aboutElementsPressLikeAClick()
+    {
+        QFETCH(QString, element);
+        LinkCatcher browser;
+        QTest::mouseClick(w->gy, Qt::LeftButton);
+        QVERIFY(guanyu::exists());
+        QAccessibleInterface *face = announced(guanyu::instance().findChild<QWidget *>(element));
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::Button);
+        QAccessibleActionInterface *actions = face->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        if (element == QLatin1String("web")) {
+            QTRY_COMPARE(browser.opened.size(), 1);
+            QCOMPARE(browser.opened.first(), QUrl(QStringLiteral("https://www.example.com")));
+            QVERIFY(guanyu::exists());
+        } else {
+            QTRY_VERIFY(!guanyu::exists());
+            QVERIFY(w->isVisible());
+        }
     }
 
     void theAboutLinkIsAnnouncedWithItsAddress()

@@ -1,8 +1,8 @@
 // The whole program without a mouse, on a real X server under openbox: Tab through the lookup window, search,
 // the About window and back, and the window manager's own keys to minimize, move and close the frameless window.
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "forms/Twips.h"
+#include "lookup/FlatButton.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,8 +1,8 @@
 // What the screen shows, on a real X server at 96 dots per inch: both windows' pixels against their layouts.
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "about/guanyuDefinition.h"
 #include "forms/Twips.h"
+#include "lookup/FlatButton.h"
 #include "lookup/frmListSearchDefinition.h"
 
 #include <QImage>

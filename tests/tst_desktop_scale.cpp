@@ -1,12 +1,12 @@
 // Both windows at the device-pixel ratio QT_SCALE_FACTOR asks for (1 when unset), on a real X server: the layout
 // keeps its proportions, and the frame, buttons and About picture are the pictures made for that density.
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "about/guanyuDefinition.h"
-#include "forms/Picture.h"
+#include "forms/Densities.h"
 #include "forms/Twips.h"
 #include "frame/BForm.h"
 #include "frame/BFormDefinition.h"
+#include "lookup/FlatButton.h"
 #include "lookup/frmListSearchDefinition.h"
 
 #include <QImage>
@@ -97,10 +97,10 @@ private slots:
         for (const BFormDefinition::Picture *picture :
              {&BFormDefinition::PP, &BFormDefinition::Pi4, &BFormDefinition::Pi3, &BFormDefinition::pi2,
               &BFormDefinition::pi1}) {
-            for (const qreal density : forms::PictureDensities)
+            for (const qreal density : forms::Densities)
                 QTest::addRow("%s at %g", picture->name, density) << QString::fromLatin1(picture->resource) << density;
         }
-        for (const qreal density : forms::PictureDensities)
+        for (const qreal density : forms::Densities)
             QTest::addRow("guanyu at %g", density) << QString::fromLatin1(About::Picture) << density;
     }
 
@@ -109,9 +109,10 @@ private slots:
     {
         QFETCH(QString, resource);
         QFETCH(qreal, density);
-        const forms::Picture picture(resource);
-        const QSize layout = picture.forRatio(1).size();
-        const QPixmap &made = picture.forRatio(density);
+        const QSize layout = QImage(resource).size();
+        const QSize file = QImage(forms::densityFileName(resource, density)).size();
+        QCOMPARE(file, QSize(qRound(layout.width() * density), qRound(layout.height() * density)));
+        const QPixmap made = forms::densityIcon(resource).pixmap(layout, density);
         QVERIFY(!made.isNull());
         QCOMPARE(made.devicePixelRatio(), density);
         QCOMPARE(made.size(), QSize(qRound(layout.width() * density), qRound(layout.height() * density)));
@@ -151,12 +152,13 @@ private slots:
                  edge);
         QCOMPARE(inkBounds(shot, QRect(0, bar + 10, 3 * edge, shot.height() / 2), back).width(), edge);
 
-        const forms::Picture skin(QLatin1String(BFormDefinition::PP.resource));
-        const QPixmap &made = skin.forRatio(m_ratio);
+        const QString skin = QLatin1String(BFormDefinition::PP.resource);
+        const QSize layout = QImage(skin).size();
+        const QPixmap made = forms::densityIcon(skin).pixmap(layout, m_ratio);
         QCOMPARE(made.devicePixelRatio(), m_ratio);
         const QImage picture = made.toImage().convertToFormat(QImage::Format_RGB32);
-        const int W = w->BForm1->width();
-        const int Pw = forms::toTwips(w->BForm1->findChild<QLabel *>(QLatin1String(BFormDefinition::PP.name))->width());
+        const int W = w->BForm1->widthTwips();
+        const int Pw = forms::toTwips(layout.width());
         const QPoint source(forms::toDevicePixels(Pw - 1000, m_ratio), 0);
         const QRect right(QPoint(forms::toDevicePixels(W - 1000, m_ratio), 0),
                           QSize(picture.width() - source.x(), bar));
@@ -188,7 +190,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         const QImage shot = onScreen(about);
         QVERIFY(sameEdges(shot.rect(), device(0, 0, About::Width, About::Height, m_ratio)));
-        const QPixmap made = forms::Picture(QLatin1String(About::Picture)).forRatio(m_ratio);
+        const QString resource = QLatin1String(About::Picture);
+        const QPixmap made = forms::densityIcon(resource).pixmap(QImage(resource).size(), m_ratio);
         QCOMPARE(made.devicePixelRatio(), m_ratio);
         const QImage picture = made.toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(differences(shot, picture.rect(), picture, {0, 0}), 0);

@@ -150,14 +150,32 @@ private:
         }
     }
 
+    // What the button shows over the bar: nothing, or one of the pictures, from its top-left corner.
     QString look(const char *button, const char *hover, const char *pressed) const
     {
-        const QImage shown = child(*bar, button)->pixmap().toImage();
-        if (shown.isNull())
+        QWidget *widget = child(*bar, button);
+        QImage shown(widget->size(), QImage::Format_ARGB32);
+        shown.fill(Qt::transparent);
+        widget->render(&shown, QPoint(), QRegion(), {});
+        const auto shows = [&](const QImage &picture) {
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QRgb expected = picture.valid(x, y) ? picture.pixel(x, y) : qRgba(0, 0, 0, 0);
+                    if (shown.pixel(x, y) != expected)
+                        return false;
+                }
+            }
+            return true;
+        };
+        const auto picture = [](const char *name) {
+            return QImage(QStringLiteral(":/BForm/%1.jpg").arg(QLatin1String(name)))
+                .convertToFormat(QImage::Format_ARGB32);
+        };
+        if (shows(QImage()))
             return QStringLiteral("rest");
-        if (shown == child(*bar, hover)->pixmap().toImage())
+        if (shows(picture(hover)))
             return QStringLiteral("hover");
-        if (shown == child(*bar, pressed)->pixmap().toImage())
+        if (shows(picture(pressed)))
             return QStringLiteral("pressed");
         return QStringLiteral("other");
     }
@@ -184,12 +202,14 @@ private slots:
         auto *control = new BForm(&parent);
         QCOMPARE(control->BackColor(), QStringLiteral("14346732"));
         QCOMPARE(control->caption(), QStringLiteral("NewForm"));
+        // Never resized: Qt would raise the first resize on the first painting.
+        control->setAttribute(Qt::WA_PendingResizeEvent, false);
         const QImage blank = surfaceImage(*control);
         for (int y = 0; y < blank.height(); ++y)
             for (int x = 0; x < blank.width(); ++x)
                 QCOMPARE(blank.pixel(x, y), DefaultBackColor);
-        control->setWidth(3000);
-        QCOMPARE(control->height(), 405);
+        control->setWidthTwips(3000);
+        QCOMPARE(control->heightTwips(), 405);
         QCOMPARE(surfaceImage(*control).pixel(0, 0), m_skin.pixel(0, 0));
     }
 
@@ -237,20 +257,18 @@ private slots:
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 QVERIFY(image.pixel(x, y) != qRgb(255, 0, 255));
-        bar->surface().cls();
-        QCOMPARE(barImage().pixel(0, 0), qRgb(255, 0, 255));
     }
 
     void theHeightAlwaysReturnsTo405()
     {
         showHost(QSize(300, 60));
-        bar->setHeight(1200);
-        QCOMPARE(bar->height(), 405);
-        bar->QWidget::resize(200, 50);
-        QCOMPARE(bar->QWidget::height(), BarRows);
+        bar->setHeightTwips(1200);
+        QCOMPARE(bar->heightTwips(), 405);
+        bar->resize(200, 50);
+        QCOMPARE(bar->height(), BarRows);
         m_host->resize(500, 80);
-        QCOMPARE(bar->height(), 405);
-        QCOMPARE(bar->width(), 7500);
+        QCOMPARE(bar->heightTwips(), 405);
+        QCOMPARE(bar->widthTwips(), 7500);
         QCOMPARE(barImage().size(), QSize(500, BarRows));
     }
 
@@ -258,7 +276,7 @@ private slots:
     {
         showHost(QSize(874, 60), {{QStringLiteral("Caption"), QString()}});
         const QImage bare = barImage();
-        // What the screen shows of the bar is its retained image.
+        // What the screen shows of the bar is what it paints.
         const QImage shown = m_host->grab(QRect(0, 0, 874, BarRows)).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(firstPixelDifference(bare, shown), QString());
 
@@ -308,7 +326,6 @@ private slots:
         showHost(QSize(300, 60));
         QVERIFY(!bar->isPropertyChanged(QStringLiteral("BackColor")));
         QVERIFY(!bar->isPropertyChanged(QStringLiteral("Caption")));
-        bar->surface().cls();
         if (property == QLatin1String("BackColor"))
             bar->setBackColor(value);
         else
@@ -399,9 +416,9 @@ private slots:
         } else {
             bar->setBackColor(text);
             QCOMPARE(bar->BackColor(), readBack);
-            // Clearing shows the back colour that the number stands for.
-            bar->surface().cls();
-            QCOMPARE(barImage().pixel(0, 0), forms::Runtime::color(static_cast<quint32>(readBack.toInt())).rgb());
+            // Under the bar shows the back colour that the number stands for.
+            QCOMPARE(bar->palette().color(QPalette::Window).rgb(),
+                     forms::Runtime::color(static_cast<quint32>(readBack.toInt())).rgb());
             return;
         }
         QCOMPARE(bar->BackColor(), QStringLiteral("14346732"));
@@ -446,8 +463,7 @@ private slots:
 
         QWidget parent;
         auto *control = new BForm(&parent);
-        control->setWidth(3000);
-        control->surface().cls();
+        control->setWidthTwips(3000);
         control->readProperties(stored);
         QCOMPARE(control->BackColor(), expectedBackColor);
         QCOMPARE(control->caption(), expectedCaption);
@@ -460,10 +476,9 @@ private slots:
     {
         QWidget parent;
         auto *control = new BForm(&parent);
-        control->setWidth(3000);
+        control->setWidthTwips(3000);
         control->setBackColor(QStringLiteral("-2147483633"));
         control->setCaption(QStringLiteral("汇编"));
-        control->surface().cls();
         forms::PropertyBag saved;
         control->writeProperties(saved);
         QCOMPARE(surfaceImage(*control).pixel(0, 0), m_skin.pixel(0, 0));
@@ -495,7 +510,7 @@ private slots:
         QFETCH(bool, overflow);
         QWidget parent;
         auto *control = new BForm(&parent);
-        control->setWidth(3000);
+        control->setWidthTwips(3000);
         const QImage before = surfaceImage(*control);
         const forms::PropertyBag settings{{QStringLiteral("BackColor"), stored},
                                           {QStringLiteral("Caption"), QStringLiteral("Kestrava")}};
@@ -519,8 +534,8 @@ private slots:
     {
         QFETCH(int, width);
         showHost(QSize(width, 60), {{QStringLiteral("Caption"), QString()}});
-        QLabel *Pclose = child(*bar, "Pclose");
-        QLabel *Pmin = child(*bar, "Pmin");
+        QWidget *Pclose = child(*bar, "Pclose");
+        QWidget *Pmin = child(*bar, "Pmin");
         // (W - 360, 70) and (W - 720, 70), 315 twips square.
         QCOMPARE(Pclose->geometry(), QRect(width - 24, 5, 21, 21));
         QCOMPARE(Pmin->geometry(), QRect(width - 48, 5, 21, 21));
@@ -544,7 +559,7 @@ private slots:
     void nominPaintsPlainBarOverTheMinimizeGlyphUntilTheNextRepaint()
     {
         showHost(QSize(874, 60), {{QStringLiteral("Caption"), QStringLiteral("Kestrava")}});
-        QLabel *Pmin = child(*bar, "Pmin");
+        QWidget *Pmin = child(*bar, "Pmin");
         const QImage before = barImage();
         bar->Nomin();
         QVERIFY(Pmin->isHidden());

@@ -21,16 +21,10 @@ private:
     void expectFramePainted()
     {
         const QImage frame = surfaceImage(*w);
-        QCOMPARE(frame.size(), w->QWidget::size());
+        QCOMPARE(frame.size(), w->size());
         QCOMPARE(frame.pixel(0, frame.height() - 1), m_skin.pixel(0, 84));
         QCOMPARE(frame.pixel(frame.width() - 1, frame.height() - 1), m_skin.pixel(93, 84));
         QCOMPARE(surfaceImage(*w->BForm1).pixel(0, 0), m_skin.pixel(0, 0));
-    }
-
-    void damageSurfaces()
-    {
-        forms::Surface::of(*w).cls();
-        w->BForm1->surface().cls();
     }
 
 private slots:
@@ -60,30 +54,26 @@ private slots:
     void theTitleBarTakesTheWindowsWidthOnEveryResize()
     {
         // 13110 twips, not the 13095 stored for the bar.
-        QCOMPARE(w->BForm1->width(), 13110);
-        QCOMPARE(w->BForm1->height(), 405);
+        QCOMPARE(w->BForm1->widthTwips(), 13110);
+        QCOMPARE(w->BForm1->heightTwips(), 405);
         expectFramePainted();
 
-        damageSurfaces();
         w->resize(600, 400);
-        QCOMPARE(w->BForm1->width(), 9000);
-        QCOMPARE(w->BForm1->height(), 405);
+        QCOMPARE(w->BForm1->widthTwips(), 9000);
+        QCOMPARE(w->BForm1->heightTwips(), 405);
         expectFramePainted();
 
-        damageSurfaces();
         w->resize(874, 548);
-        QCOMPARE(w->BForm1->width(), 13110);
+        QCOMPARE(w->BForm1->widthTwips(), 13110);
         expectFramePainted();
     }
 
     void minimizingAndRestoringRepaintBarAndFrame()
     {
-        damageSurfaces();
         w->BForm1->MinClick();
         QCOMPARE(w->windowState(), 1);
         expectFramePainted();
 
-        damageSurfaces();
         w->setWindowState(0);
         QCOMPARE(w->windowState(), 0);
         expectFramePainted();
@@ -97,7 +87,7 @@ private slots:
 
     void theMinimizeButtonMinimizes()
     {
-        QLabel *Pmin = child(*w->BForm1, "Pmin");
+        QWidget *Pmin = child(*w->BForm1, "Pmin");
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, Pmin->geometry().center());
         QCOMPARE(w->windowState(), 1);
     }
@@ -105,7 +95,7 @@ private slots:
     void theCloseButtonUnloadsTheWindowAndEndsTheProgram()
     {
         QSignalSpy ended(&forms::Runtime::instance(), &forms::Runtime::lastFormUnloaded);
-        QLabel *Pclose = child(*w->BForm1, "Pclose");
+        QWidget *Pclose = child(*w->BForm1, "Pclose");
         // The unloaded window deletes itself once the click's events have been handled.
         const QPointer<frmListSearch> window(w);
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, Pclose->geometry().center());

@@ -198,9 +198,6 @@ private slots:
         QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Iconic"));
         QCOMPARE(w->windowState(), 1);
 
-        // Wipe both surfaces while the window is away: only a repaint brings bar and frame back.
-        forms::Surface::of(*w).cls();
-        w->BForm1->surface().cls();
         xdotool({QStringLiteral("windowactivate"), QString::number(w->winId())});
         QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Normal"));
         QTRY_COMPARE(w->windowState(), 0);

@@ -522,16 +522,16 @@ private slots:
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         const int left = (screen.width() * 15 - 13110) / 2;
         const int top = (screen.height() * 15 - 8220) / 2;
-        QCOMPARE(w->width(), 13110);
-        QCOMPARE(w->height(), 8220);
-        QCOMPARE(w->left(), double(left));
-        QCOMPARE(w->top(), double(top));
+        QCOMPARE(w->widthTwips(), 13110);
+        QCOMPARE(w->heightTwips(), 8220);
+        QCOMPARE(w->leftTwips(), left);
+        QCOMPARE(w->topTwips(), top);
         if (screen == QSize(1024, 768)) {
-            QCOMPARE(w->left(), 1125.0);
-            QCOMPARE(w->top(), 1650.0);
+            QCOMPARE(w->leftTwips(), 1125);
+            QCOMPARE(w->topTwips(), 1650);
         } else if (screen == QSize(640, 480)) {
-            QCOMPARE(w->left(), -1755.0);
-            QCOMPARE(w->top(), -510.0);
+            QCOMPARE(w->leftTwips(), -1755);
+            QCOMPARE(w->topTwips(), -510);
         }
     }
 

@@ -1,10 +1,10 @@
 // The bad-input catalogue beyond the search box's odd texts: pastes with line breaks, BackColor texts, window sizes
 // through the frame painting, the link clicked a thousand times, input that reaches the About window.
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "forms/Errors.h"
 #include "forms/Twips.h"
 #include "frame/BForm.h"
+#include "lookup/FlatButton.h"
 
 #include <QClipboard>
 #include <QLibraryInfo>
@@ -258,14 +258,14 @@ private slots:
         QFETCH(QSize, size);
         w->resize(size);
         QCoreApplication::processEvents();
-        QCOMPARE(w->QWidget::size(), size);
-        QCOMPARE(w->BForm1->width(), forms::toTwips(size.width()));
-        QCOMPARE(w->BForm1->height(), 405);
+        QCOMPARE(w->size(), size);
+        QCOMPARE(w->BForm1->widthTwips(), forms::toTwips(size.width()));
+        QCOMPARE(w->BForm1->heightTwips(), 405);
         QCOMPARE(FrameFixture::surfaceImage(*w).size(), size);
         // Back at its own size the window is whole again.
         w->resize(874, 548);
         QCoreApplication::processEvents();
-        QCOMPARE(w->BForm1->width(), 13110);
+        QCOMPARE(w->BForm1->widthTwips(), 13110);
         verifyTypingStillCompletes();
     }
 

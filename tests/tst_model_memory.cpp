@@ -1,7 +1,7 @@
 // Long runs of About round trips and of minimize-restore cycles leave the resident memory where it was.
-#include "about/FlatButton.h"
 #include "about/guanyu.h"
 #include "frame/BForm.h"
+#include "lookup/FlatButton.h"
 
 #include <QFile>
 #include <QLabel>
@@ -70,7 +70,7 @@ private:
 
     void minimizeAndRestore()
     {
-        const QLabel *Pmin = w->BForm1->findChild<QLabel *>(QStringLiteral("Pmin"));
+        const QWidget *Pmin = w->BForm1->findChild<QWidget *>(QStringLiteral("Pmin"));
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, Pmin->mapTo(w, Pmin->rect().center()));
         settle();
         m_minimized += w->windowState();

@@ -54,7 +54,7 @@ private slots:
 
         QProcess other;
         if (away == QLatin1String("minimize")) {
-            QLabel *Pmin = w->BForm1->findChild<QLabel *>(QStringLiteral("Pmin"));
+            QWidget *Pmin = w->BForm1->findChild<QWidget *>(QStringLiteral("Pmin"));
             QVERIFY(XServer::clickAt(Pmin, Pmin->rect().center()));
             QVERIFY(QTest::qWaitFor([this] { return w->isMinimized(); }));
         } else {

@@ -1,6 +1,6 @@
 // One window per session under a real X server: real second starts hand their word to the running window, a
 // killed program's socket is taken over, and peers that send junk, too much or nothing change nothing.
-#include "about/FlatButton.h"
+#include "lookup/FlatButton.h"
 #include "about/guanyu.h"
 #include "lookup/SingleInstance.h"
 #include "lookup/WindowRequest.h"

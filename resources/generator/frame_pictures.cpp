@@ -187,7 +187,9 @@ int main(int argc, char *argv[])
     const QString frame = resources.filePath(QStringLiteral("BForm/"));
     bool written = true;
     for (const double density : Density::Densities) {
-        const auto file = [&](const char *name) { return frame + Density::fileName(QLatin1String(name), density); };
+        const auto file = [&](const char *name) {
+            return frame + forms::densityFileName(QLatin1String(name), density);
+        };
         written = written && save(skin(density), file("PP.jpg"), "jpg") &&
                   save(buttonPicture(PcloseAt, Look::Hover, true, density), file("Pi4.jpg"), "jpg") &&
                   save(buttonPicture(PminAt, Look::Hover, false, density), file("Pi3.jpg"), "jpg") &&

@@ -237,7 +237,7 @@ int main(int argc, char *argv[])
             for (int x = 0; x < picture.width(); ++x)
                 line[x] = redTone(qGray(line[x]));
         }
-        const QString path = resources.filePath(Density::fileName(QStringLiteral("guanyu.jpg"), density));
+        const QString path = resources.filePath(forms::densityFileName(QStringLiteral("guanyu.jpg"), density));
         if (!picture.save(path, "JPG", 92)) {
             std::fprintf(stderr, "guanyu_picture: cannot write %s\n", qPrintable(path));
             return 1;

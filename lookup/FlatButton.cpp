@@ -1,5 +1,5 @@
 // The About button's control: a flat push button in its stored back colour that looks pressed while held.
-#include "about/FlatButton.h"
+#include "lookup/FlatButton.h"
 
 #include <QPainter>
 
