@@ -95,7 +95,7 @@ END {
     spread("start-up to first frame, against the minimal window", "kestrava", "minimal", 0)
     memory("peak resident memory, against the minimal window", "kestrava", "minimal", 0)
     printf "\nMedians. Keystrokes: %d interleaved repetitions, whole with their repaint under Xvfb; in brackets the\n", repetitions
-    printf "processor time of the benchmark process alone. First frame: %d rotated rounds, exec to exit; in brackets\n", runs
+    printf "processor time of the benchmark's thread. First frame: %d rotated rounds, exec to exit; in brackets\n", runs
     printf "min–max and the processor time (user + system). Memory after use: %d rounds.\n", use_runs
     print ""
     print "Diagnostics, without repaint and without budget (offscreen):"
