@@ -33,8 +33,9 @@ done
 medians() {
     awk -F, '
     NR == 1 || $1 == "name" { for (i = 1; i <= NF; ++i) column[$i] = i; next }
-    $1 ~ /_median"$/ {
-        name = $1; gsub(/"/, "", name); sub(/\/manual_time_median$/, "", name)
+    # With one repetition there are no aggregates: the one figure stands for the median.
+    $1 ~ /\/manual_time(_median)?"$/ {
+        name = $1; gsub(/"/, "", name); sub(/\/manual_time(_median)?$/, "", name)
         unit = $column["time_unit"]; gsub(/"/, "", unit)
         scale = (unit == "ns") ? 0.001 : (unit == "ms") ? 1000 : (unit == "s") ? 1000000 : 1
         paints = ("\"paints\"" in column) ? $column["\"paints\""] : ""
@@ -95,7 +96,7 @@ END {
     spread("start-up to first frame, against the minimal window", "kestrava", "minimal", 0)
     memory("peak resident memory, against the minimal window", "kestrava", "minimal", 0)
     printf "\nMedians. Keystrokes: %d interleaved repetitions, whole with their repaint under Xvfb; in brackets the\n", repetitions
-    printf "processor time of the benchmark process alone. First frame: %d rotated rounds, exec to exit; in brackets\n", runs
+    printf "processor time of the benchmark thread. First frame: %d rotated rounds, exec to exit; in brackets\n", runs
     printf "min–max and the processor time (user + system). Memory after use: %d rounds.\n", use_runs
     print ""
     print "Diagnostics, without repaint and without budget (offscreen):"

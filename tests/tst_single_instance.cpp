@@ -1,7 +1,7 @@
 // One window per session under a real X server: real second starts hand their word to the running window, a
 // killed program's socket is taken over, and peers that send junk, too much or nothing change nothing.
-#include "lookup/FlatButton.h"
 #include "about/guanyu.h"
+#include "lookup/FlatButton.h"
 #include "lookup/SingleInstance.h"
 #include "lookup/WindowRequest.h"
 
