@@ -18,43 +18,22 @@
 
 namespace {
 
-// The AT-SPI role each control shows as, by its name in the definitions.
-const QHash<QString, QString> &roles()
-{
-    static const QHash<QString, QString> roles{
-        {QStringLiteral("BForm1"), QStringLiteral("filler")},
-        {QStringLiteral("Label1"), QStringLiteral("label")},
-        {QStringLiteral("txtSearch"), QStringLiteral("text")},
-        {QStringLiteral("lstSearch"), QStringLiteral("list")},
-        {QStringLiteral("Text2"), QStringLiteral("text")},
-        {QStringLiteral("Text1"), QStringLiteral("text")},
-        {QStringLiteral("gy"), QStringLiteral("push button")},
-        {QStringLiteral("Pclose"), QStringLiteral("push button")},
-        {QStringLiteral("Pmin"), QStringLiteral("push button")},
-        {QStringLiteral("Image1"), QStringLiteral("image")},
-        {QStringLiteral("web"), QStringLiteral("label")},
-    };
-    return roles;
-}
-
 // A control's name in the definitions and what it is announced as.
 struct Announced
 {
     const char *control;
     forms::Accessible accessible;
+    const char *role; // as AT-SPI names it
 };
 
 const QList<Announced> &lookupControls()
 {
     namespace D = frmListSearchDefinition;
     static const QList<Announced> controls{
-        {D::BForm1.name, D::BForm1.accessible},
-        {D::Label1.name, D::Label1.accessible},
-        {D::txtSearch.name, D::txtSearch.accessible},
-        {D::lstSearch.name, D::lstSearch.accessible},
-        {D::Text2.name, D::Text2.accessible},
-        {D::Text1.name, D::Text1.accessible},
-        {D::gy.name, D::gy.accessible},
+        {D::BForm1.name, D::BForm1.accessible, "filler"},     {D::Label1.name, D::Label1.accessible, "label"},
+        {D::txtSearch.name, D::txtSearch.accessible, "text"}, {D::lstSearch.name, D::lstSearch.accessible, "list"},
+        {D::Text2.name, D::Text2.accessible, "text"},         {D::Text1.name, D::Text1.accessible, "text"},
+        {D::gy.name, D::gy.accessible, "push button"},
     };
     return controls;
 }
@@ -64,7 +43,7 @@ const QList<Announced> &titleBarControls()
     static const QList<Announced> controls = [] {
         QList<Announced> list;
         for (const forms::AccessibleText &text : BFormDefinition::AccessibleTexts)
-            list.append({text.control, {text.name, text.description}});
+            list.append({text.control, {text.name, text.description}, "push button"});
         return list;
     }();
     return controls;
@@ -73,9 +52,10 @@ const QList<Announced> &titleBarControls()
 const QList<Announced> &aboutControls()
 {
     namespace D = guanyuDefinition;
-    static const QList<Announced> controls{{D::Image1.name, D::Image1.accessible},
-                                           {D::Label1.name, D::Label1.accessible},
-                                           {D::web.name, D::web.accessible}};
+    // The picture, the credits and the link act as buttons: a press returns, or opens the address.
+    static const QList<Announced> controls{{D::Image1.name, D::Image1.accessible, "push button"},
+                                           {D::Label1.name, D::Label1.accessible, "push button"},
+                                           {D::web.name, D::web.accessible, "push button"}};
     return controls;
 }
 
@@ -94,8 +74,7 @@ QStringList expectedControls(const QList<Announced> &controls)
 {
     QStringList expected;
     for (const Announced &announced : controls)
-        expected << roles().value(QLatin1String(announced.control), QStringLiteral("?")) + u'=' +
-                        QString::fromUtf8(announced.accessible.name);
+        expected << QLatin1String(announced.role) + u'=' + QString::fromUtf8(announced.accessible.name);
     return expected;
 }
 
