@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
             window.installEventFilter(new FirstFrameExit(&app));
         window.show();
         if (!request.word.isEmpty())
-            WindowRequest::typeIntoSearchBox(window, request.word);
+            WindowRequest::typeOnceActive(window, request.word);
     } catch (const std::exception &error) {
         forms::Application::report(error);
         return EXIT_FAILURE;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 
 namespace WindowRequest {
 
@@ -25,6 +26,48 @@ void typeIntoSearchBox(frmListSearch &window, QStringView word)
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(&box, &release);
     }
+}
+
+namespace {
+
+// Waits for the window's first activation, then types the word once the activation's own focus is delivered.
+class TypeOnceActive : public QObject
+{
+public:
+    TypeOnceActive(frmListSearch &window, const QString &word) : QObject(&window), m_word(word)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this, window = QPointer<frmListSearch>(static_cast<frmListSearch *>(watched))] {
+                    if (window)
+                        typeIntoSearchBox(*window, m_word);
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QString m_word;
+};
+
+} // namespace
+
+void typeOnceActive(frmListSearch &window, const QString &word)
+{
+    if (window.isActiveWindow())
+        typeIntoSearchBox(window, word);
+    else
+        new TypeOnceActive(window, word);
 }
 
 void comeBack(QStringView word)

@@ -12,6 +12,10 @@ namespace WindowRequest {
 // the type-ahead completion and the lookup run on it as on typing. An unknown word stays in the box as typed.
 void typeIntoSearchBox(frmListSearch &window, QStringView word);
 
+// The word given on the command line of the first start: typed once the window has first become active, after
+// the focus that activation gives, so that it ends as a user's typing would and the next key goes on from it.
+void typeOnceActive(frmListSearch &window, const QString &word);
+
 // Brings the lookup window back for another start: the About window closes as a click on it would, a minimized
 // window is restored, raised and activated, and the word, if any, is typed. Nothing happens once the window has
 // been closed: the program is ending.

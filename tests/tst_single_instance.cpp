@@ -167,6 +167,23 @@ private slots:
         QCOMPARE(w->lstSearch->list(w->lstSearch->listIndex()), key);
     }
 
+    // The first start's word: the window's own activation must not select it away, so the next key goes on from it.
+    void aWordGivenAtStartIsTypedAndTheNextKeyGoesOn()
+    {
+        frmListSearch::instance().unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frmListSearch &window = frmListSearch::instance();
+        window.show();
+        WindowRequest::typeOnceActive(window, QStringLiteral("loop"));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(window.txtSearch->text(), QStringLiteral("LOOP"));
+        QTest::keyClick(window.txtSearch, Qt::Key_N);
+        QCOMPARE(window.txtSearch->text(), QStringLiteral("LOOPNE"));
+        QCOMPARE(shown(window), entry(window, QStringLiteral("LOOPNE")));
+        w = &window;
+    }
+
     // As typed: Z completes to nothing, so the panes keep the entry they showed.
     void anUnknownWordStaysAsTyped()
     {
