@@ -23,7 +23,7 @@ namespace {
 constexpr int ConnectWait = 1000; // milliseconds
 // The running program answers at once, unless it is stuck; then this start says so and ends.
 constexpr int AnswerWait = 3000;
-constexpr int LockWait = 3000;
+constexpr int LockWait = ConnectWait + AnswerWait + 1000; // past the hand-over of the start that holds it
 const QByteArray Answer = QByteArrayLiteral("OK\n");
 
 // Letters, digits, dot, dash and underscore of a display's name; anything else becomes an underscore.
@@ -120,16 +120,20 @@ std::optional<int> SingleInstance::handOver(const QString &word)
         return std::nullopt;
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (!socket.waitForConnected(ConnectWait))
-        return std::nullopt;
-    socket.write(message(word));
-    QByteArray answer;
-    if (socket.waitForBytesWritten(AnswerWait) || socket.bytesToWrite() == 0) {
-        while (!answer.contains('\n') && answer.size() <= MaxMessage && socket.waitForReadyRead(AnswerWait))
-            answer += socket.readAll();
+    if (!socket.waitForConnected(ConnectWait)) {
+        // A program that is there but does not take the connection is stuck, not gone: its socket stays its own.
+        if (socket.error() != QLocalSocket::SocketTimeoutError)
+            return std::nullopt;
+    } else {
+        socket.write(message(word));
+        QByteArray answer;
+        if (socket.waitForBytesWritten(AnswerWait) || socket.bytesToWrite() == 0) {
+            while (!answer.contains('\n') && answer.size() <= MaxMessage && socket.waitForReadyRead(AnswerWait))
+                answer += socket.readAll();
+        }
+        if (answer == Answer)
+            return EXIT_SUCCESS;
     }
-    if (answer == Answer)
-        return EXIT_SUCCESS;
     std::fputs("kestrava: the window already open in this session did not answer\n", stderr);
     return EXIT_FAILURE;
 }
