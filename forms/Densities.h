@@ -25,7 +25,7 @@ inline QString densityFileName(const QString &name, double density)
 // program: every window that shows it shares its decoded versions, so a window opened again costs no memory.
 inline QIcon densityIcon(const QString &resource)
 {
-    // Left for the end of the process: the pictures must not outlive the application object's teardown.
+    // Never destroyed: a static destroyed after the application object would free pixmaps once Qt is gone.
     static auto *made = new QHash<QString, QIcon>;
     auto found = made->constFind(resource);
     if (found == made->cend()) {

@@ -1,38 +1,14 @@
 // A label of the runtime, showing a text or a picture, with the Click event.
 #pragma once
 
+#include "forms/ClickTracker.h"
+
 #include <QAbstractButton>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPixmap>
 
 namespace forms {
-
-// A click as the runtime raises it: the left button pressed and then released over the same control.
-class ClickTracker
-{
-public:
-    void press(const QMouseEvent *event)
-    {
-        // The second press of a double click raises DblClick in the runtime, not a second Click; Qt hands it to
-        // mousePressEvent() as a double-click event.
-        if (event->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonPress)
-            m_pressed = true;
-    }
-
-    // True when this release completes a click on the widget.
-    bool release(const QMouseEvent *event, const QWidget *widget)
-    {
-        if (event->button() != Qt::LeftButton)
-            return false;
-        const bool click = m_pressed && widget->rect().contains(event->position().toPoint());
-        m_pressed = false;
-        return click;
-    }
-
-private:
-    bool m_pressed = false;
-};
 
 // Text is shown as plain text, top-left, unwrapped and clipped to the label, as the runtime's labels are. The
 // program's labels all take clicks, so a label is a Qt button underneath: assistive technology announces it as

@@ -1,7 +1,6 @@
 // The title-bar control BForm: a skinned title bar with close and minimize buttons for a window without a frame.
 #include "frame/BForm.h"
 
-#include "forms/Accessibility.h"
 #include "forms/Conversion.h"
 #include "forms/Densities.h"
 #include "forms/Form.h"
@@ -94,7 +93,8 @@ BForm::BForm(QWidget *parent)
     setBackColorValue(forms::toLong(QString::fromLatin1(Definition::BackColorDefault)));
     connect(Pclose, &QAbstractButton::clicked, this, &BForm::CloseClick);
     connect(Pmin, &QAbstractButton::clicked, this, &BForm::MinClick);
-    forms::describe(*this, Definition::AccessibleTexts);
+    forms::describe(*Pclose, Definition::Pclose.accessible);
+    forms::describe(*Pmin, Definition::Pmin.accessible);
 }
 
 QString BForm::BackColor() const

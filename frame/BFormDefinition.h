@@ -1,7 +1,7 @@
 // The title-bar control's definition: its fixed settings, the keys and defaults of its stored settings, its pictures.
 #pragma once
 
-#include "forms/Accessibility.h"
+#include "forms/Definition.h"
 
 #include <QtGlobal>
 
@@ -36,21 +36,18 @@ inline constexpr Picture pi2{"pi2", ":/BForm/pi2.jpg"}; // close, pressed
 inline constexpr Picture pi1{"pi1", ":/BForm/pi1.jpg"}; // minimize, pressed
 
 // The image buttons, in twips; the resize places them.
+// What assistive technology announces for them is their name and description: role and press action are those
+// of Qt's buttons.
 struct ImageButton
 {
     const char *name;
     int width;
     int height;
     const char *toolTip;
+    forms::Accessible accessible;
 };
 
-inline constexpr ImageButton Pclose{"Pclose", 315, 315, "退出"};
-inline constexpr ImageButton Pmin{"Pmin", 315, 315, "最小化"};
-
-// What assistive technology announces for the image buttons (Qt's buttons: role and press action are Qt's).
-inline constexpr forms::AccessibleText AccessibleTexts[] = {
-    {"Pclose", "关闭", "关闭窗口并退出程序"},
-    {"Pmin", "最小化", "最小化窗口"},
-};
+inline constexpr ImageButton Pclose{"Pclose", 315, 315, "退出", {"关闭", "关闭窗口并退出程序"}};
+inline constexpr ImageButton Pmin{"Pmin", 315, 315, "最小化", {"最小化", "最小化窗口"}};
 
 } // namespace BFormDefinition

@@ -303,7 +303,7 @@ bool isWindowWord(QStringView word)
         return false;
     return std::all_of(word.begin(), word.end(), [](QChar c) {
         const char16_t code = c.unicode();
-        return (code > 0x20 && code < 0x7F) || (code >= 0xFF01 && code <= 0xFF5E);
+        return (code > 0x20 && code < 0x7F) || InstructionTable::isWide(c);
     });
 }
 

@@ -75,9 +75,24 @@ std::vector<QString> readFields()
     return parseFields(QString::fromUtf8(file.readAll()));
 }
 
+bool isWide(QChar c)
+{
+    return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E;
+}
+
+QString narrowed(QStringView text)
+{
+    QString narrow = text.toString();
+    for (QChar &c : narrow) {
+        if (isWide(c))
+            c = QChar(c.unicode() - 0xFF01 + '!');
+    }
+    return narrow;
+}
+
 QString normalizedKey(QStringView text)
 {
-    return text.toString().normalized(QString::NormalizationForm_KC).toUpper();
+    return narrowed(text).toUpper();
 }
 
 } // namespace InstructionTable

@@ -46,8 +46,12 @@ std::vector<QString> parseFields(QStringView definition);
 // and the terminal look-ups read them through this one function.
 std::vector<QString> readFields();
 
-// A mnemonic as someone may write it, made comparable with the keys: compatibility forms folded (full-width ｍｏｖ
-// becomes mov) and upper case. Nothing is trimmed.
+// The full-width forms of the printable ASCII characters, as an input method types them in full-width mode (ｍｏｖ).
+bool isWide(QChar c);
+// The text with its full-width characters made ordinary ones: ｍｏｖ becomes mov.
+QString narrowed(QStringView text);
+
+// A mnemonic as someone may write it, made comparable with the keys: narrowed and upper case. Nothing is trimmed.
 QString normalizedKey(QStringView text);
 
 } // namespace InstructionTable

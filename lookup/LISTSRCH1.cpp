@@ -30,29 +30,14 @@ qint16 length16(const QString &text)
     return static_cast<qint16>(qMin<qsizetype>(text.size(), forms::TextBox::MaxLength));
 }
 
-// Full-width forms of the ASCII characters, as an input method types them in full-width mode (ｍｏｖ).
-bool isWide(QChar c)
-{
-    return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E;
-}
-
-QString narrowed(QStringView text)
-{
-    QString narrow = text.toString();
-    for (QChar &c : narrow) {
-        if (isWide(c))
-            c = QChar(c.unicode() - 0xFF01 + '!');
-    }
-    return narrow;
-}
-
 // The list's comparison, blind to the width of the characters as well as to their case. For the list's
 // mnemonics both give the same order.
 int compareText(QStringView a, QStringView b)
 {
-    if (std::none_of(a.begin(), a.end(), isWide) && std::none_of(b.begin(), b.end(), isWide))
+    if (std::none_of(a.begin(), a.end(), InstructionTable::isWide) &&
+        std::none_of(b.begin(), b.end(), InstructionTable::isWide))
         return forms::ListBox::compareText(a, b);
-    return forms::ListBox::compareText(narrowed(a), narrowed(b));
+    return forms::ListBox::compareText(InstructionTable::narrowed(a), InstructionTable::narrowed(b));
 }
 
 } // namespace
@@ -60,6 +45,12 @@ int compareText(QStringView a, QStringView b)
 void bind(Controls controls)
 {
     g_controls = std::move(controls);
+}
+
+void unbind(const forms::TextBox *txtSearch)
+{
+    if (g_controls.txtSearch == txtSearch)
+        g_controls = {};
 }
 
 void FillMnemonicList()

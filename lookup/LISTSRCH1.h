@@ -28,6 +28,8 @@ struct Controls
 };
 
 void bind(Controls controls);
+// Forgets the bound controls if they are the window's whose search box this is: it is going.
+void unbind(const forms::TextBox *txtSearch);
 
 inline constexpr qint16 False = 0;
 inline constexpr qint16 True = -1;

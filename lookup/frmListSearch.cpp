@@ -85,6 +85,11 @@ frmListSearch::frmListSearch()
     connect(gy, &QPushButton::clicked, this, &frmListSearch::gy_Click);
 }
 
+frmListSearch::~frmListSearch()
+{
+    LISTSRCH1::unbind(txtSearch);
+}
+
 const QString &frmListSearch::descriptionField(int number) const
 {
     if (number < InstructionTable::FirstField || number > InstructionTable::LastField)

@@ -43,7 +43,7 @@ protected:
 
 private:
     frmListSearch();
-    ~frmListSearch() override = default;
+    ~frmListSearch() override;
 
     void BForm1_MouseDown(int Button, int Shift, float X, float Y);
     void BForm1_MinClick();

@@ -40,12 +40,9 @@ const QList<Announced> &lookupControls()
 
 const QList<Announced> &titleBarControls()
 {
-    static const QList<Announced> controls = [] {
-        QList<Announced> list;
-        for (const forms::AccessibleText &text : BFormDefinition::AccessibleTexts)
-            list.append({text.control, {text.name, text.description}, "push button"});
-        return list;
-    }();
+    namespace D = BFormDefinition;
+    static const QList<Announced> controls{{D::Pclose.name, D::Pclose.accessible, "push button"},
+                                           {D::Pmin.name, D::Pmin.accessible, "push button"}};
     return controls;
 }
 
