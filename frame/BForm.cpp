@@ -12,8 +12,10 @@
 #include "frame/ImageButton.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 
 namespace {
 
@@ -224,6 +226,11 @@ void BForm::paintEvent(QPaintEvent *)
 void BForm::paintFrame(QPainter &painter, const QWidget &host) const
 {
     painter.fillRect(host.rect(), host.palette().color(host.backgroundRole()));
+    // The strips run along the left, right and bottom edges: a repaint inside them (a control's background) has
+    // none of them to draw.
+    const int edge = forms::toPixels(60) + 1;
+    if (painter.hasClipping() && painter.clipRegion().subtracted(host.rect().adjusted(edge, 0, -edge, -edge)).isEmpty())
+        return;
     const qreal ratio = host.devicePixelRatioF();
     const QPixmap skin = PP.pixmap(layoutSize(PP), ratio);
     const int W = forms::toTwips(host.width());
@@ -245,6 +252,7 @@ bool BForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && watched == m_framed) {
         QPainter painter(m_framed);
+        painter.setClipRegion(static_cast<QPaintEvent *>(event)->region());
         paintFrame(painter, *m_framed);
     }
     return UserControl::eventFilter(watched, event);
