@@ -3,31 +3,8 @@
 #include "Floor.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QEvent>
 
-namespace {
-
-// Quits once the watched window's first frame is painted; queued, so that the children are painted and the frame
-// is flushed to the screen first.
-class FirstFrameExit : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-};
-
-} // namespace
+#include "FirstFrame.h"
 
 int main(int argc, char *argv[])
 {
