@@ -1,6 +1,7 @@
 // The floor: the least widgets window that shows what the lookup window shows and does its visible work per key.
 #include "Floor.h"
 
+#include "forms/Runtime.h"
 #include "lookup/InstructionTable.h"
 #include "lookup/frmListSearchDefinition.h"
 
@@ -34,12 +35,7 @@ QRect pixels(const forms::Geometry &g)
 QFont faceFont(const char *face, double points)
 {
     QFont font;
-    if (QByteArrayView(face) == "宋体")
-        font.setFamilies({QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
-                          QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK")});
-    else
-        font.setFamilies(
-            {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(forms::Runtime::faceSubstitutes(QString::fromUtf8(face)));
     font.setPointSizeF(points);
     font.setStyleStrategy(QFont::PreferNoShaping);
     font.setKerning(false);

@@ -27,14 +27,8 @@ Runtime &Runtime::instance()
 
 void Runtime::start(QApplication &app)
 {
-    // The layouts name Windows faces. "宋体" is a Song (Ming) face: on Linux the Simplified-Chinese serif CJK
-    // face is its counterpart; without a substitution Qt falls back to a sans or a Japanese face.
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
-                                QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK")});
-    QFont::insertSubstitutions(
-        QStringLiteral("MS Sans Serif"),
-        {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC")});
+    for (const QString &face : {QStringLiteral("宋体"), QStringLiteral("MS Sans Serif")})
+        QFont::insertSubstitutions(face, faceSubstitutes(face));
     // The runtime's default font is every control's unless its layout names another; it is also the
     // application's, which text documents start with before their box gives them its own.
     QApplication::setFont(defaultFont());
@@ -42,6 +36,18 @@ void Runtime::start(QApplication &app)
     // window is hidden while the About window is open.
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(&instance(), &Runtime::lastFormUnloaded, &app, &QCoreApplication::quit);
+}
+
+QStringList Runtime::faceSubstitutes(const QString &face)
+{
+    // The layouts name Windows faces. "宋体" is a Song (Ming) face: on Linux the Simplified-Chinese serif CJK
+    // face is its counterpart; without a substitution Qt falls back to a sans or a Japanese face.
+    if (face == QStringLiteral("宋体"))
+        return {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
+                QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK")};
+    if (face == QStringLiteral("MS Sans Serif"))
+        return {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC")};
+    return {};
 }
 
 int Runtime::screenWidth()

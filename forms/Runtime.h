@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QObject>
 #include <QSize>
+#include <QStringList>
 
 class QApplication;
 class QPixmap;
@@ -32,6 +33,8 @@ public:
     static void setMousePointer(MousePointer pointer);
     static MousePointer mousePointer();
 
+    // The installed families that stand for a face the layouts name ("宋体", "MS Sans Serif"), first choice first.
+    static QStringList faceSubstitutes(const QString &face);
     // A font of the window definitions: face names as the layouts give them, mapped to installed faces.
     static QFont font(const QString &face, double points);
     // The font of a window or control whose definition stores none.
