@@ -2,7 +2,6 @@
 #include "forms/Application.h"
 #include "forms/QtTranslation.h"
 #include "forms/Runtime.h"
-#include "lookup/CommandLine.h"
 #include "lookup/SingleInstance.h"
 #include "lookup/WindowRequest.h"
 #include "lookup/frmListSearch.h"
@@ -12,6 +11,7 @@
 #include <optional>
 
 #include "FirstFrame.h"
+#include "core/CommandLine.h"
 
 namespace {
 

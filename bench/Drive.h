@@ -2,7 +2,6 @@
 // and by keys, as a user would.
 #pragma once
 
-#include "lookup/InstructionTable.h"
 #include "lookup/frmListSearchDefinition.h"
 
 #include <QCoreApplication>
@@ -15,6 +14,8 @@
 #include <QWidget>
 
 #include <vector>
+
+#include "core/InstructionTable.h"
 
 namespace bench {
 
@@ -84,7 +85,7 @@ inline void clear(const Controls &c)
 inline const std::vector<QString> &shownFields()
 {
     static const std::vector<QString> fields = [] {
-        QFile file(QLatin1String(frmListSearchDefinition::Descriptions));
+        QFile file(QLatin1String(InstructionTable::Descriptions));
         std::vector<QString> read;
         if (file.open(QIODevice::ReadOnly))
             read = InstructionTable::parseFields(QString::fromUtf8(file.readAll()));

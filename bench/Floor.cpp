@@ -2,7 +2,6 @@
 #include "Floor.h"
 
 #include "forms/Runtime.h"
-#include "lookup/InstructionTable.h"
 #include "lookup/frmListSearchDefinition.h"
 
 #include <QFile>
@@ -15,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+
+#include "core/InstructionTable.h"
 
 namespace bench {
 
@@ -160,7 +161,7 @@ void Floor::showEntry(const QString &text)
     if (entry == 0)
         return;
     if (m_fields.empty()) {
-        QFile file(QLatin1String(Definition::Descriptions));
+        QFile file(QLatin1String(InstructionTable::Descriptions));
         if (file.open(QIODevice::ReadOnly))
             m_fields = InstructionTable::parseFields(QString::fromUtf8(file.readAll()));
         m_fields.resize(InstructionTable::LastField + 1);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "core/ListMatch.h"
+
 namespace forms {
 
 ListBox::ListBox(QWidget *parent) : QListWidget(parent)
@@ -18,10 +20,13 @@ ListBox::ListBox(QWidget *parent) : QListWidget(parent)
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBox::noteSelection);
 }
 
-int ListBox::compareText(QStringView a, QStringView b)
+QStringList ListBox::texts() const
 {
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    QStringList items;
+    items.reserve(count());
+    for (int row = 0; row < count(); ++row)
+        items.append(item(row)->text());
+    return items;
 }
 
 void ListBox::addItem(const QString &text)
@@ -31,7 +36,7 @@ void ListBox::addItem(const QString &text)
     int high = count();
     while (low < high) {
         const int middle = (low + high) / 2;
-        if (compareText(item(middle)->text(), text) <= 0)
+        if (ListMatch::compareText(item(middle)->text(), text) <= 0)
             low = middle + 1;
         else
             high = middle;
@@ -137,7 +142,7 @@ void ListBox::keyboardSearch(const QString &search)
     const int caret = currentRow();
     for (int step = 1; step <= count(); ++step) {
         const int row = (caret + step) % count();
-        if (compareText(QStringView(list(row)).left(1), character) == 0) {
+        if (ListMatch::compareText(QStringView(list(row)).left(1), character) == 0) {
             setListIndex(row);
             return;
         }

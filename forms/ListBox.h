@@ -5,7 +5,7 @@
 
 namespace forms {
 
-// Items are kept in ascending order by compareText(), whatever order they are added in. The selected index
+// Items are kept in ascending order by ListMatch::compareText(), whatever order they are added in. The selected index
 // is the one selected item, or -1. Every change of it, by the program or the user, raises Click inside the
 // change; KeyDown and MouseDown are raised before the list acts on the key or the press.
 class ListBox : public QListWidget
@@ -26,8 +26,8 @@ public:
     // -1 clears the selection; anything outside -1 … count - 1 raises InvalidPropertyValue.
     void setListIndex(int index);
 
-    // The case-insensitive comparison the list is sorted by: -1, 0 or 1.
-    static int compareText(QStringView a, QStringView b);
+    // The items' texts in list order.
+    QStringList texts() const;
 
     // A character key in the list: the next item that begins with it.
     void keyboardSearch(const QString &search) override;

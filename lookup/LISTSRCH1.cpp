@@ -7,11 +7,8 @@
 #include "forms/MultiLineTextBox.h"
 #include "forms/Runtime.h"
 #include "forms/TextBox.h"
-#include "lookup/InstructionTable.h"
 
-#include <QAbstractItemModel>
-
-#include <algorithm>
+#include "core/InstructionTable.h"
 
 namespace LISTSRCH1 {
 
@@ -28,16 +25,6 @@ Controls g_controls;
 qint16 length16(const QString &text)
 {
     return static_cast<qint16>(qMin<qsizetype>(text.size(), forms::TextBox::MaxLength));
-}
-
-// The list's comparison, blind to the width of the characters as well as to their case. For the list's
-// mnemonics both give the same order.
-int compareText(QStringView a, QStringView b)
-{
-    if (std::none_of(a.begin(), a.end(), InstructionTable::isWide) &&
-        std::none_of(b.begin(), b.end(), InstructionTable::isWide))
-        return forms::ListBox::compareText(a, b);
-    return forms::ListBox::compareText(InstructionTable::narrowed(a), InstructionTable::narrowed(b));
 }
 
 } // namespace
@@ -111,7 +98,7 @@ void CompleteSearchText(forms::ListBox &list, forms::TextBox &text)
     if (CaretPos >= n)
         CaretPos = n;
     int i = -1;
-    forms::resumeNext([&] { i = FindListMatch(text.text(), *list.model(), list.listIndex()); });
+    forms::resumeNext([&] { i = FindListMatch(text.text(), list.texts(), list.listIndex()); });
     InCompletion = True;
     if (i == -1) {
         forms::resumeNext([&] { list.setListIndex(-1); });
@@ -151,32 +138,6 @@ void NoteSearchKeyPress()
         // it stays at 32,767, where the completion would clamp it anyway.
         CaretPos = static_cast<qint16>(qMin(length16(g_controls.txtSearch->text()) + 1, forms::TextBox::MaxLength));
     }
-}
-
-int FindListMatch(QString s, const QAbstractItemModel &items, int selected)
-{
-    const int len = int(s.size());
-    const int count = items.rowCount();
-    const auto compare = [&](int k) {
-        const QString item = items.data(items.index(k, 0)).toString();
-        return compareText(s, QStringView(item).left(len));
-    };
-    if (count == 0)
-        return -1;
-    const int start = selected >= 0 ? selected : 0;
-    int c = compare(start);
-    if (c == 0)
-        return start;
-    int k = c == -1 ? 0 : start + 1;
-    while (k <= count - 1) {
-        c = compare(k);
-        if (c == 0)
-            return k;
-        if (c == -1)
-            return -1;
-        ++k;
-    }
-    return -1;
 }
 
 } // namespace LISTSRCH1

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class QAbstractItemModel;
+#include "core/ListMatch.h"
 
 namespace forms {
 class ListBox;
@@ -56,9 +56,6 @@ void CompleteSearchText(forms::ListBox &list, forms::TextBox &text);
 void SelectSearchText();
 void NoteSearchKeyDown(qint16 keyCode);
 void NoteSearchKeyPress();
-// The item that the text s (at least one character) completes to, or -1: the selected item if it begins with s,
-// else the first item in list order that does, comparing without regard to case or to the width of the
-// characters. items is a sorted list's; selected its selected index, -1 for none.
-int FindListMatch(QString s, const QAbstractItemModel &items, int selected);
+using ListMatch::FindListMatch;
 
 } // namespace LISTSRCH1

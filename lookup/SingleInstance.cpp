@@ -1,8 +1,6 @@
 // One window per user session: the local socket through which a new start hands its word to the running program.
 #include "lookup/SingleInstance.h"
 
-#include "lookup/CommandLine.h"
-
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -17,6 +15,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "core/CommandLine.h"
 
 namespace {
 

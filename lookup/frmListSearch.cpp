@@ -13,13 +13,14 @@
 #include "forms/Twips.h"
 #include "frame/BForm.h"
 #include "lookup/FlatButton.h"
-#include "lookup/InstructionTable.h"
 #include "lookup/LISTSRCH1.h"
 #include "lookup/frmListSearchDefinition.h"
 
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+
+#include "core/InstructionTable.h"
 
 namespace {
 

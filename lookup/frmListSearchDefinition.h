@@ -11,8 +11,6 @@ inline constexpr int Width = 13110;
 inline constexpr int Height = 8220;
 inline constexpr quint32 BackColor = 0x00E0DCE0;
 inline constexpr const char *Icon = ":/frmListSearch/kestrava.png";
-// The 168 description fields Text3 … Text170.
-inline constexpr const char *Descriptions = ":/frmListSearch/instructions.txt";
 inline constexpr forms::Accessible Accessible{"Kestrava 8086 指令速查",
                                               "输入或选择 8086 指令的助记符，查看指令格式与说明"};
 

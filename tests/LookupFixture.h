@@ -5,7 +5,7 @@
 #include "forms/MultiLineTextBox.h"
 #include "forms/Runtime.h"
 #include "forms/TextBox.h"
-#include "lookup/InstructionTable.h"
+#include "core/InstructionTable.h"
 #include "lookup/LISTSRCH1.h"
 #include "lookup/frmListSearch.h"
 

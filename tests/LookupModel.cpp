@@ -1,7 +1,7 @@
 // A reference model of the lookup window's observable state, kept apart from the program's own code.
 #include "LookupModel.h"
 
-#include "lookup/InstructionTable.h"
+#include "core/InstructionTable.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 #include "about/guanyu.h"
 #include "frame/BForm.h"
 #include "lookup/FlatButton.h"
-#include "lookup/InstructionTable.h"
+#include "core/InstructionTable.h"
 
 #include <QApplication>
 #include <QClipboard>

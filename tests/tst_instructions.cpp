@@ -1,6 +1,4 @@
 // Data test of the instruction table: keys and entries, the form of all 168 texts, the fixed rows, GBK.
-#include "lookup/InstructionTable.h"
-
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -9,6 +7,8 @@
 #include <algorithm>
 #include <iconv.h>
 #include <set>
+
+#include "core/InstructionTable.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QFile file(QStringLiteral(":/frmListSearch/instructions.txt"));
+        QFile file(QLatin1String(InstructionTable::Descriptions));
         QVERIFY(file.open(QIODevice::ReadOnly));
         fields = InstructionTable::parseFields(QString::fromUtf8(file.readAll()));
     }
@@ -96,7 +96,7 @@ private slots:
 
     void theDefinitionHoldsExactlyTheFieldsOfTheEntries()
     {
-        QFile file(QStringLiteral(":/frmListSearch/instructions.txt"));
+        QFile file(QLatin1String(InstructionTable::Descriptions));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString definition = QString::fromUtf8(file.readAll());
         QVERIFY2(!definition.contains(u'\r'), "the definition is kept with LF line ends");

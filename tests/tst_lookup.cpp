@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QStringListModel>
 
 #include <algorithm>
 
@@ -254,38 +253,6 @@ private slots:
         QTEST(selectedItem(w->lstSearch), "item");
         QFETCH(QString, shown);
         verifyPanesShow(shown);
-    }
-
-    void findListMatchTakesTheSelectedItemOrTheFirstThatBeginsWithTheText_data()
-    {
-        QTest::addColumn<QStringList>("items");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("selected");
-        QTest::addColumn<int>("match");
-
-        const QStringList items{"AAA", "JA", "JAE", "JB", "MOV", "MOVS", "MOVSB"};
-        QTest::newRow("the first that begins with it") << items << "MO" << -1 << 4;
-        QTest::newRow("lower case") << items << "movs" << -1 << 5;
-        QTest::newRow("full width") << items << "ＭＯＶＳ" << -1 << 5;
-        QTest::newRow("full width, lower case") << items << "ｊａ" << -1 << 1;
-        QTest::newRow("the selected item wins") << items << "M" << 6 << 6;
-        QTest::newRow("the selected item wins in full width") << items << "ｍｏ" << 5 << 5;
-        QTest::newRow("after a selected item that sorts before") << items << "JB" << 1 << 3;
-        QTest::newRow("before a selected item that sorts after") << items << "JA" << 4 << 1;
-        QTest::newRow("longer than every item") << items << "MOVSBX" << -1 << -1;
-        QTest::newRow("between two items") << items << "JC" << -1 << -1;
-        QTest::newRow("after the last item") << items << "Z" << 2 << -1;
-        QTest::newRow("an empty list") << QStringList() << "M" << -1 << -1;
-        QTest::newRow("a full-width item") << QStringList{"ＭＯＶ"} << "mo" << -1 << 0;
-    }
-
-    void findListMatchTakesTheSelectedItemOrTheFirstThatBeginsWithTheText()
-    {
-        QFETCH(QStringList, items);
-        QFETCH(QString, text);
-        QFETCH(int, selected);
-        const QStringListModel model(items);
-        QTEST(LISTSRCH1::FindListMatch(text, model, selected), "match");
     }
 
     void theModuleWorksOnTheControlsBoundToIt()

@@ -15,6 +15,8 @@ inline constexpr int KeyCount = 116;
 // its explanation field 2k+2.
 inline constexpr int FirstField = 3;
 inline constexpr int LastField = 170;
+// Where the program carries the description fields: an embedded resource of this library.
+inline constexpr const char *Descriptions = ":/instructions/instructions.txt";
 
 struct Key
 {

@@ -1,7 +1,5 @@
 // The instruction table: the 116 mnemonic keys in fill order, each key's entry, and the description texts.
-#include "lookup/InstructionTable.h"
-
-#include "lookup/frmListSearchDefinition.h"
+#include "core/InstructionTable.h"
 
 #include <QFile>
 
@@ -69,7 +67,7 @@ std::vector<QString> parseFields(QStringView definition)
 
 std::vector<QString> readFields()
 {
-    QFile file(QLatin1String(frmListSearchDefinition::Descriptions));
+    QFile file{QLatin1String(Descriptions)};
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return parseFields(QString::fromUtf8(file.readAll()));

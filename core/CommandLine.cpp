@@ -1,8 +1,5 @@
 // The command line: look-ups answered in the terminal, and the mnemonic the window opens on.
-#include "lookup/CommandLine.h"
-
-#include "forms/ListBox.h"
-#include "lookup/InstructionTable.h"
+#include "core/CommandLine.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -11,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "core/InstructionTable.h"
+#include "core/ListMatch.h"
 
 #ifndef KESTRAVA_VERSION
 #define KESTRAVA_VERSION "0"
@@ -150,7 +150,7 @@ QStringList sortedKeys()
     for (const InstructionTable::Key &key : InstructionTable::Keys)
         keys.append(QLatin1String(key.mnemonic));
     std::stable_sort(keys.begin(), keys.end(),
-                     [](const QString &a, const QString &b) { return forms::ListBox::compareText(a, b) < 0; });
+                     [](const QString &a, const QString &b) { return ListMatch::compareText(a, b) < 0; });
     return keys;
 }
 

@@ -1,0 +1,47 @@
+// Matching typed text against the sorted list of mnemonics: the list's order and the type-ahead's search.
+#include "core/ListMatch.h"
+
+#include <algorithm>
+
+#include "core/InstructionTable.h"
+
+namespace ListMatch {
+
+int compareText(QStringView a, QStringView b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int compareTextAnyWidth(QStringView a, QStringView b)
+{
+    if (std::none_of(a.begin(), a.end(), InstructionTable::isWide) &&
+        std::none_of(b.begin(), b.end(), InstructionTable::isWide))
+        return compareText(a, b);
+    return compareText(InstructionTable::narrowed(a), InstructionTable::narrowed(b));
+}
+
+int FindListMatch(QStringView s, const QStringList &items, int selected)
+{
+    const qsizetype len = s.size();
+    const int count = int(items.size());
+    const auto compare = [&](int k) { return compareTextAnyWidth(s, QStringView(items[k]).left(len)); };
+    if (count == 0)
+        return -1;
+    const int start = selected >= 0 && selected < count ? selected : 0;
+    int c = compare(start);
+    if (c == 0)
+        return start;
+    int k = c == -1 ? 0 : start + 1;
+    while (k <= count - 1) {
+        c = compare(k);
+        if (c == 0)
+            return k;
+        if (c == -1)
+            return -1;
+        ++k;
+    }
+    return -1;
+}
+
+} // namespace ListMatch
