@@ -178,12 +178,21 @@ def listen_for(pid, kinds, handle):
 def handover(app, pid, box, command):
     word = command[-1].upper()
     events, faults = [], []
-    ended = {"helper": None}
+    ended = {"helper": None, "heard": False, "stopping": False}
+
+    def stop_soon():
+        # Once the word is heard and the other start has ended, stray events still have a moment to come.
+        if ended["heard"] and ended["helper"] is not None and not ended["stopping"]:
+            ended["stopping"] = True
+            GLib.timeout_add(1000, lambda: pyatspi.Registry.stop())
 
     def handle(event, role, name):
         text = f"{event.type} {event.detail1} {role}={name}"
         if event.type.startswith("object:text-changed:insert"):
             text += f" {event.any_data!r}"
+            if role == "text" and name == box and word in str(event.any_data).upper():
+                ended["heard"] = True
+                stop_soon()
         events.append(text)
         focus = event.type.startswith("focus") or (event.type == "object:state-changed:focused" and event.detail1)
         if focus and not (role == "text" and name == box):
@@ -196,9 +205,11 @@ def handover(app, pid, box, command):
                      "object:property-change:accessible-value", "object:value-changed"), handle)
 
     def run():
-        ended["helper"] = subprocess.run(command, capture_output=True, text=True, timeout=30)
-        # Give the program's last events time to arrive.
-        GLib.timeout_add(1500, lambda: pyatspi.Registry.stop())
+        try:
+            ended["helper"] = subprocess.run(command, capture_output=True, text=True, timeout=30)
+        except subprocess.TimeoutExpired as expired:
+            ended["helper"] = subprocess.CompletedProcess(command, -1, expired.stdout, "did not end")
+        stop_soon()
         return False
 
     GLib.timeout_add(500, run)
@@ -207,8 +218,7 @@ def handover(app, pid, box, command):
     helper = ended["helper"]
     if helper is None or helper.returncode != 0:
         faults.append(f"{command} did not end well: {helper and (helper.returncode, helper.stderr)}")
-    if not any(e.startswith("object:text-changed:insert") and f"text={box} " in e and word in e.upper()
-               for e in events):
+    if not ended["heard"]:
         faults.append(f"the text box {box} never got {word}")
     if faults:
         faults.append(f"events: {events}")
