@@ -1,4 +1,4 @@
-// What assistive technology is told about a top-level window of the runtime: a window, its name, its minimizing.
+// What assistive technology is told of a runtime window: that it is a window, its minimizing, its lists' scroll bars.
 #pragma once
 
 namespace forms {
