@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -21,6 +22,21 @@ double roundHalfEven(double value)
     if (std::abs(value - std::trunc(value)) == 0.5)
         return 2.0 * std::round(value / 2.0);
     return std::round(value);
+}
+
+// The credits as a screen reader should say them: each line that has words, without the ornaments around them
+// (the box-drawing figure, the arrows before the verses, the commas and full stops closing each line).
+QString spokenCredits(QStringView credits)
+{
+    const auto isWord = [](QChar c) { return c.isLetterOrNumber(); };
+    QStringList spoken;
+    for (QStringView line : credits.split(u'\n')) {
+        const auto first = std::find_if(line.begin(), line.end(), isWord);
+        const auto last = std::find_if(line.rbegin(), line.rend(), isWord).base();
+        if (first < last)
+            spoken << QStringView(first, last).toString();
+    }
+    return spoken.join(u'，');
 }
 
 } // namespace
@@ -42,6 +58,8 @@ guanyu::guanyu()
     Label1 = forms::place(new forms::Label(this), Definition::Label1);
     Label1->setText(QString::fromUtf8(Definition::Credits));
     Label1->setLineHeight(Definition::LineHeight);
+    Label1->setAccessibleDescription(spokenCredits(QString::fromUtf8(Definition::Credits)) + u'。' +
+                                     Label1->accessibleDescription());
     web = forms::place(new forms::Label(this), Definition::web);
     web->setText(QLatin1String(Definition::WebAddress));
     web->setLineHeight(Definition::LineHeight);

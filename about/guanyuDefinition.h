@@ -22,10 +22,11 @@ inline constexpr forms::Accessible Accessible{"关于", "作者的画像、署�
 inline constexpr forms::Font DefaultFont{"Noto Sans Mono CJK SC", 8.25};
 inline constexpr int LineHeight = 180; // twips
 
-// Tab reaches the three in this order; Space or Enter on one is a click.
+// Tab reaches the three in this order; Space or Enter on one is a click. Label1 is described by the words of
+// Credits, then by its description here.
 // clang-format off
 inline constexpr forms::Control Image1{"Image1", {0, 0, 2895, 2955}, 0, Black, Black, {nullptr, 0}, true,
-    {"作者画像", "单击返回查询窗口"}};
+    {"作者画像", "红色调的卡通画像：戴眼镜的短发男子，身穿深色上衣，胸前一枚芯片，身后红光四射。单击返回查询窗口"}};
 inline constexpr forms::Control Label1{"Label1", {3000, 120, 3015, 2055}, 1, Black, Red, {nullptr, 0}, true,
     {"署名与诗句", "单击返回查询窗口"}};
 inline constexpr forms::Control web{"web", {4560, 2400, 1455, 255}, 2, Black, Red, {nullptr, 0}, true,

@@ -132,6 +132,17 @@ QModelIndex ListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers
     return QListWidget::moveCursor(cursorAction, modifiers);
 }
 
+void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // Qt's list tells assistive technology that each new current row has the focus, also while the focus is in
+    // another control: typing in the search box moves the list along, and a screen reader would follow the list
+    // away from the box the keys still go to. Without the focus the list moves as Qt's item view does, silently.
+    if (hasFocus())
+        QListWidget::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+}
+
 void ListBox::keyboardSearch(const QString &search)
 {
     // A character key selects the next item that begins with it, round the end of the list. Qt would gather

@@ -1,5 +1,6 @@
-// What a screen reader sees of the real program from outside, over AT-SPI: names and roles of both windows and
-// their controls, the title-bar and About buttons' press action, and the About window announced when it opens.
+// What a screen reader sees and hears of the real program from outside, over AT-SPI: names, roles and descriptions
+// of both windows and their controls, the title-bar and About buttons' press action, the About window announced
+// when it opens, the focus left in the search box while the list follows a word, and minimizing announced.
 // The test starts its own Xvfb with openbox, a private session bus and the accessibility bus; the checks are made
 // by tests/atspi_check.py through pyatspi, as a screen reader makes them.
 #include "about/guanyuDefinition.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -80,6 +82,7 @@ const QString AboutWindow = QString::fromUtf8(guanyuDefinition::Accessible.name)
 const QString AboutButton = nameOf(lookupControls(), "gy");
 const QString CloseButton = nameOf(titleBarControls(), "Pclose");
 const QString MinimizeButton = nameOf(titleBarControls(), "Pmin");
+const QString SearchBox = nameOf(lookupControls(), "txtSearch");
 
 struct Result
 {
@@ -122,15 +125,27 @@ class DesktopAtspiTest : public QObject
 private:
     QProcess m_program;
 
-    // Runs atspi_check.py against the running program.
-    Result check(const QStringList &arguments)
+    // Starts atspi_check.py against the running program, in the program's environment.
+    void startCheck(QProcess &script, const QStringList &arguments)
     {
-        QProcess script;
+        script.setProcessEnvironment(m_program.processEnvironment());
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.start(QStringLiteral("/usr/bin/python3"),
                      QStringList{qEnvironmentVariable("KESTRAVA_TESTS_DIR") + QStringLiteral("/atspi_check.py"),
                                  QString::number(m_program.processId())} +
                          arguments);
+    }
+
+    // Runs atspi_check.py against the running program.
+    Result check(const QStringList &arguments)
+    {
+        QProcess script;
+        startCheck(script, arguments);
+        return finish(script);
+    }
+
+    Result finish(QProcess &script)
+    {
         if (!script.waitForFinished(60000)) {
             script.kill();
             script.waitForFinished();
@@ -140,8 +155,10 @@ private:
                 QString::fromUtf8(script.readAll())};
     }
 
-    // Whether one of the program's X windows is iconified, as the window manager keeps it.
-    bool iconified()
+    bool iconified() { return !iconifiedWindow().isEmpty(); }
+
+    // The program's X window that the window manager keeps iconified, if any.
+    QString iconifiedWindow()
     {
         const QStringList windows =
             XServer::output(QStringLiteral("xdotool"),
@@ -150,9 +167,9 @@ private:
         for (const QString &window : windows) {
             if (XServer::output(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
                     .contains(QLatin1String("Iconic")))
-                return true;
+                return window;
         }
-        return false;
+        return {};
     }
 
 private slots:
@@ -169,7 +186,8 @@ private slots:
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
         m_program.setProcessEnvironment(environment);
-        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Its error output is kept, to look for Qt's complaints, and passed on at the end.
+        m_program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         m_program.start(qEnvironmentVariable("KESTRAVA_BINARY"), {});
         QVERIFY(m_program.waitForStarted());
     }
@@ -180,6 +198,7 @@ private slots:
             m_program.kill();
             m_program.waitForFinished();
         }
+        std::fputs(m_program.readAllStandardError().constData(), stderr);
     }
 
     void controlsShowTheirChineseNamesAndRoles_data()
@@ -212,6 +231,61 @@ private slots:
         const Result pressed = check({QStringLiteral("press"), AboutButton, AboutWindow});
         QVERIFY2(pressed.exitCode == 0, qPrintable(pressed.output));
         QVERIFY2(m_program.state() == QProcess::Running, qPrintable(pressed.output));
+    }
+
+    // The credits' words are heard, without the ornament drawn around them, and the picture is told in words.
+    void theAboutWindowsCreditsAndPictureAreDescribed_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QStringList>("texts");
+        namespace D = guanyuDefinition;
+        QStringList credits;
+        static const QRegularExpression words(QStringLiteral("[\\p{L}\\p{N}]{2,}"));
+        for (const QRegularExpressionMatch &match : words.globalMatch(QString::fromUtf8(D::Credits)))
+            credits << match.captured();
+        QVERIFY(credits.size() >= 6);
+        credits << QStringLiteral("!┌") << QStringLiteral("!﹥") << QString::fromUtf8(D::Label1.accessible.description);
+        QTest::newRow("Label1") << nameOf(aboutControls(), "Label1") << credits;
+        QTest::newRow("Image1") << nameOf(aboutControls(), "Image1")
+                                << QStringList{QStringLiteral("戴眼镜"), QStringLiteral("单击返回查询窗口")};
+    }
+
+    void theAboutWindowsCreditsAndPictureAreDescribed()
+    {
+        QFETCH(QString, control);
+        QFETCH(QStringList, texts);
+        const Result pressed = check({QStringLiteral("press"), AboutButton, AboutWindow});
+        QVERIFY2(pressed.exitCode == 0, qPrintable(pressed.output));
+        const Result described = check(QStringList{QStringLiteral("described"), control} + texts);
+        QVERIFY2(described.exitCode == 0, qPrintable(described.output));
+    }
+
+    // A word handed over from another start moves the list along; the focus stays in the search box, which is
+    // where the word is heard, and Qt finds every object a screen reader hears of among its parent's children.
+    void aHandedOverWordIsHeardInTheSearchBoxNotAsTheListsFocus()
+    {
+        QVERIFY(check({QStringLiteral("controls"), LookupWindow}).exitCode == 0);
+        const Result heard = check(
+            {QStringLiteral("handover"), SearchBox, qEnvironmentVariable("KESTRAVA_BINARY"), QStringLiteral("jnz")});
+        QVERIFY2(heard.exitCode == 0, qPrintable(heard.output));
+        const QByteArray errors = m_program.readAllStandardError();
+        std::fputs(errors.constData(), stderr);
+        QVERIFY2(!errors.contains("indexOfChild"), errors.constData());
+    }
+
+    void minimizingAndRestoringAreAnnounced()
+    {
+        QVERIFY(check({QStringLiteral("controls"), LookupWindow}).exitCode == 0);
+        QProcess script;
+        startCheck(script, {QStringLiteral("minimize"), LookupWindow, MinimizeButton});
+        QTRY_VERIFY2_WITH_TIMEOUT(script.state() == QProcess::NotRunning || script.peek(4096).contains("minimized"),
+                                  script.peek(4096).constData(), 25000);
+        QTRY_VERIFY(iconified());
+        // Restored from the desktop, as a task bar does.
+        XServer::output(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), iconifiedWindow()});
+        const Result announced = finish(script);
+        QVERIFY2(announced.exitCode == 0, qPrintable(announced.output));
+        QVERIFY(!iconified());
     }
 
     void theMinimizeButtonPressesAndMinimizes()
