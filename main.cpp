@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     forms::Application app(argc, argv);
     qInstallMessageHandler(previous);
-    forms::installQtChineseTexts(app);
+    forms::installQtChineseTextsBeforeFirstMenu(app);
     QObject::connect(&session, &SingleInstance::requested, [](const QString &word) { WindowRequest::comeBack(word); });
     // Errors inside the event loop stop at forms::Application; these are the ones raised before it runs.
     try {
