@@ -29,8 +29,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const QByteArray Answer = QByteArrayLiteral("OK\n");
-// Connections waiting to be taken; beyond it a start waits for room, as long as its HandOverWait allows.
-constexpr int Backlog = 64;
+// Connections waiting to be taken, and taken at a time; beyond it a start finds the queue full and waits for room,
+// as long as its HandOverWait allows.
+constexpr int Backlog = 16;
 // How often a start looks again for the socket of a window that holds the session but does not listen yet.
 constexpr std::chrono::milliseconds LookAgain(20);
 

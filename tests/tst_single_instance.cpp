@@ -464,7 +464,7 @@ private slots:
         m_server.reset();
     }
 
-    // Stopped (Ctrl+Z), the window takes no connection, and its queue fills: 60 starts meanwhile each say so and
+    // Stopped (Ctrl+Z), the window takes no connection, and its queue (16) fills: 60 starts meanwhile each say so and
     // end, none opens a second window or takes the socket. Resumed, the window serves the next start.
     void aStoppedWindowKeepsItsSession()
     {
