@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "FirstFrame.h"
@@ -38,6 +39,21 @@ void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// The value of one of Qt's own options (-display NAME, -platform NAME, also with two dashes), read as Qt reads it:
+// Qt takes it before the environment.
+QString qtOption(int argc, char *argv[], const char *name)
+{
+    QString value;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (argv[i][0] != '-')
+            continue;
+        const char *option = argv[i][1] == '-' ? argv[i] + 2 : argv[i] + 1;
+        if (std::strcmp(option, name) == 0)
+            value = QString::fromLocal8Bit(argv[++i]);
+    }
+    return value;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -50,16 +66,15 @@ int main(int argc, char *argv[])
         std::fputs(NoDisplay, stderr);
         return EXIT_FAILURE;
     }
-    // One window per session: the program already running takes the word over.
-    if (const std::optional<int> status = SingleInstance::handOver(request.word))
+    // One window per session: the window already open takes the word over. Looked for with plain system calls,
+    // before anything else is loaded; the session's socket is the one for the display Qt will open.
+    SingleInstance session({qtOption(argc, argv, "display"), qtOption(argc, argv, "platform")});
+    if (const std::optional<int> status = session.handOver(request.word))
         return *status;
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     forms::Application app(argc, argv);
     qInstallMessageHandler(previous);
-    forms::installQtChineseTexts(app);
-    SingleInstance session;
-    if (const std::optional<int> status = session.listen(request.word))
-        return *status;
+    forms::installQtChineseTextsBeforeFirstMenu(app);
     QObject::connect(&session, &SingleInstance::requested, [](const QString &word) { WindowRequest::comeBack(word); });
     // Errors inside the event loop stop at forms::Application; these are the ones raised before it runs.
     try {
@@ -68,6 +83,8 @@ int main(int argc, char *argv[])
         // For start-up measurements (bench/): end once the first frame is on the screen.
         if (qEnvironmentVariableIntValue("KESTRAVA_EXIT_AFTER_FIRST_FRAME") != 0)
             window.installEventFilter(new FirstFrameExit(&app));
+        // Other starts wait for the window's first frame; then it serves them.
+        window.installEventFilter(new AfterFirstFrame(&app, [&session] { session.listen(); }));
         window.show();
         if (!request.word.isEmpty())
             WindowRequest::typeOnceActive(window, request.word);

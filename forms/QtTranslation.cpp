@@ -2,10 +2,34 @@
 #include "forms/QtTranslation.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 namespace forms {
+
+namespace {
+
+// Watches every event until the first context menu's, which it sees before the control that builds the menu.
+class BeforeFirstMenu : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ContextMenu) {
+            QCoreApplication *app = QCoreApplication::instance();
+            app->removeEventFilter(this);
+            installQtChineseTexts(*app);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 bool installQtChineseTexts(QCoreApplication &app)
 {
@@ -17,6 +41,11 @@ bool installQtChineseTexts(QCoreApplication &app)
         return false;
     }
     return true;
+}
+
+void installQtChineseTextsBeforeFirstMenu(QCoreApplication &app)
+{
+    app.installEventFilter(new BeforeFirstMenu(&app));
 }
 
 } // namespace forms

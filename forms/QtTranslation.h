@@ -9,4 +9,9 @@ namespace forms {
 // the program speaks its language. Returns false, leaving Qt's English, when the translation is not installed.
 bool installQtChineseTexts(QCoreApplication &app);
 
+// The same, when Qt is first about to draw a text of its own: the first context menu (the edit menus of the
+// search box and the panes, by mouse or by key), which is the first place where the program shows one. The first
+// frame shows none, so it does not wait for the translation to load.
+void installQtChineseTextsBeforeFirstMenu(QCoreApplication &app);
+
 } // namespace forms

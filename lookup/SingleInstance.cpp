@@ -1,32 +1,56 @@
 // One window per user session: the local socket through which a new start hands its word to the running program.
 #include "lookup/SingleInstance.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include "core/CommandLine.h"
 
 namespace {
 
-constexpr int ConnectWait = 1000; // milliseconds
-// The running program answers at once, unless it is stuck; then this start says so and ends.
-constexpr int AnswerWait = 3000;
-constexpr int LockWait = ConnectWait + AnswerWait + 1000; // past the hand-over of the start that holds it
-const QByteArray Answer = QByteArrayLiteral("OK\n");
+using Clock = std::chrono::steady_clock;
 
-// Letters, digits, dot, dash and underscore of a display's name; anything else becomes an underscore.
+const QByteArray Answer = QByteArrayLiteral("OK\n");
+// Connections waiting to be taken, and taken at a time; beyond it a start finds the queue full and waits for room,
+// as long as its HandOverWait allows.
+constexpr int Backlog = 16;
+// How often a start looks again for the socket of a window that holds the session but does not listen yet.
+constexpr std::chrono::milliseconds LookAgain(20);
+
+void say(const QString &line)
+{
+    std::fputs(("kestrava: " + line + u'\n').toUtf8().constData(), stderr);
+}
+
+QString shownPath(const QByteArray &path)
+{
+    return CommandLine::shown(QFile::decodeName(path), 120);
+}
+
+void sayOff(const QString &why)
+{
+    say(QStringLiteral("one window per session is off: ") + why);
+}
+
+// Letters, digits, dot, dash and underscore of a display's or machine's name; anything else becomes an underscore.
 QString fileNamePart(const QString &text)
 {
     QString part = text.left(40);
@@ -38,45 +62,136 @@ QString fileNamePart(const QString &text)
 }
 
 // The display this start will open: the same user on the same display is one session.
-QString sessionName()
+QString sessionName(const SingleInstance::Display &display)
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray platform = display.platform.isEmpty() ? qgetenv("QT_QPA_PLATFORM") : display.platform.toUtf8();
     const bool x11Only = platform.startsWith("xcb");
     if (!platform.isEmpty() && !x11Only && !platform.startsWith("wayland"))
         return {};
+    // -display names an X display; Qt's Wayland platform takes its display from the environment alone.
     const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
-    if (!x11Only && (!wayland.isEmpty() || platform.startsWith("wayland")))
+    if (!x11Only && (platform.startsWith("wayland") || (!wayland.isEmpty() && display.name.isEmpty())))
         return QStringLiteral("wayland-") + fileNamePart(wayland.isEmpty() ? QStringLiteral("wayland-0") : wayland);
     // [host]:number[.screen]; ":0", ":0.0" and "unix:0" are the same local display.
-    const QString display = qEnvironmentVariable("DISPLAY");
-    const qsizetype colon = display.lastIndexOf(u':');
+    const QString x11 = display.name.isEmpty() ? qEnvironmentVariable("DISPLAY") : display.name;
+    const qsizetype colon = x11.lastIndexOf(u':');
     if (colon < 0)
         return {};
-    QString host = display.left(colon);
+    QString host = x11.left(colon);
     if (host == QLatin1String("unix"))
         host.clear();
-    const QString number = display.mid(colon + 1).section(u'.', 0, 0);
+    const QString number = x11.mid(colon + 1).section(u'.', 0, 0);
     return QStringLiteral("x11-") + (host.isEmpty() ? QString() : fileNamePart(host) + u'-') + fileNamePart(number);
 }
 
-bool isPrivateDirectory(const QByteArray &path, bool followLink)
+// An absolute path from the environment, without trailing slashes (a slash would follow a link at its end).
+QByteArray absolutePath(const char *variable)
 {
-    struct stat info = {};
-    const int status = followLink ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
-    return status == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    QByteArray path = qgetenv(variable);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path.startsWith('/') ? path : QByteArray();
 }
 
-// A directory that only this user can enter: the runtime directory the session gives, or one of our own.
-QByteArray privateDirectory()
+// Where the session's socket lies: the folder, the socket's name in it, and whether the program makes the folder.
+struct Place
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && isPrivateDirectory(runtime, true))
-        return runtime;
-    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/kestrava-" + QByteArray::number(::geteuid());
-    ::mkdir(own.constData(), 0700); // may exist already: what counts is what it is now
-    if (isPrivateDirectory(own, false))
-        return own;
-    return {};
+    QByteArray folder;
+    QByteArray name;
+    bool ownFolder = false;
+};
+
+Place placeOf(const QString &session)
+{
+    if (session.isEmpty())
+        return {};
+    const QByteArray runtime = absolutePath("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return {runtime, "kestrava-" + QFile::encodeName(session), false};
+    // A neighbour cannot make or take a folder in the user's home. The machine's name is in the socket's, as a
+    // home folder may be shared with other machines.
+    QByteArray cache = absolutePath("XDG_CACHE_HOME");
+    if (cache.isEmpty()) {
+        const QByteArray home = absolutePath("HOME");
+        if (home.isEmpty())
+            return {QByteArray(), QFile::encodeName(session), true};
+        cache = (home == "/" ? QByteArray() : home) + "/.cache";
+    }
+    char machine[256] = {};
+    ::gethostname(machine, sizeof machine - 1);
+    return {cache + "/kestrava", QFile::encodeName(fileNamePart(QString::fromUtf8(machine)) + u'-' + session), true};
+}
+
+sockaddr_un socketAddress(const QByteArray &path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::min<size_t>(path.size(), sizeof address.sun_path - 1));
+    return address;
+}
+
+bool isOwnPeer(int socket)
+{
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+}
+
+// A descriptor closed when it goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+enum class Asked {
+    Answered,
+    NoWindow,    // nothing listens, or its queue is full
+    Closed,      // the window closed the connection without an answer: it may be ending
+    NotAnswered, // nothing, or something else than the answer, until the deadline
+    NotOurs,     // the socket is another user's
+};
+
+// Sends the line to the window listening at path and waits for its answer, until the deadline in all.
+Asked ask(const QByteArray &path, const QByteArray &line, Clock::time_point deadline)
+{
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const sockaddr_un address = socketAddress(path);
+    if (socket.get() < 0 || ::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return Asked::NoWindow;
+    if (!isOwnPeer(socket.get()))
+        return Asked::NotOurs;
+    if (::send(socket.get(), line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL) != line.size())
+        return Asked::Closed;
+    QByteArray answer;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return Asked::NotAnswered;
+        pollfd readable = {socket.get(), POLLIN, 0};
+        if (::poll(&readable, 1, static_cast<int>(left)) <= 0)
+            continue;
+        char bytes[SingleInstance::MaxMessage + 1];
+        const ssize_t size = ::recv(socket.get(), bytes, sizeof bytes, 0);
+        if (size < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (size <= 0)
+            return answer.isEmpty() ? Asked::Closed : Asked::NotAnswered;
+        answer.append(bytes, size);
+        if (answer.contains('\n') || answer.size() > SingleInstance::MaxMessage)
+            return answer == Answer ? Asked::Answered : Asked::NotAnswered;
+    }
 }
 
 std::optional<QString> wordOf(const QByteArray &line)
@@ -94,18 +209,38 @@ std::optional<QString> wordOf(const QByteArray &line)
 
 } // namespace
 
-QString SingleInstance::socketPath()
+// A connection from another start: its descriptor, its bytes so far, and the time it has to send its line.
+class SingleInstance::Peer : public QObject
 {
-    const QString session = sessionName();
-    if (session.isEmpty())
-        return {};
-    const QByteArray directory = privateDirectory();
-    if (directory.isEmpty())
-        return {};
-    const QByteArray path = directory + "/kestrava-" + QFile::encodeName(session);
-    if (path.size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path)))
-        return {};
-    return QFile::decodeName(path);
+public:
+    Peer(int fd, QObject *parent) : QObject(parent), fd(fd), notifier(fd, QSocketNotifier::Read)
+    {
+        timer.setSingleShot(true);
+    }
+    ~Peer() override { close(); }
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+
+    void close()
+    {
+        if (fd < 0)
+            return;
+        notifier.setEnabled(false);
+        timer.stop();
+        ::close(fd);
+        fd = -1;
+    }
+
+    int fd;
+    QSocketNotifier notifier;
+    QTimer timer;
+    QByteArray received;
+};
+
+QString SingleInstance::socketPath(const Display &display)
+{
+    const Place place = placeOf(sessionName(display));
+    return place.folder.isEmpty() ? QString() : QFile::decodeName(place.folder + '/' + place.name);
 }
 
 QByteArray SingleInstance::message(const QString &word)
@@ -113,126 +248,230 @@ QByteArray SingleInstance::message(const QString &word)
     return word.isEmpty() ? QByteArrayLiteral("SHOW\n") : "SHOW " + word.toUtf8() + '\n';
 }
 
+SingleInstance::SingleInstance(const Display &display, QObject *parent) : QObject(parent), m_display(display) {}
+
+SingleInstance::~SingleInstance()
+{
+    close();
+}
+
 std::optional<int> SingleInstance::handOver(const QString &word)
 {
-    const QString path = socketPath();
-    if (path.isEmpty())
+    if (!openFolder())
         return std::nullopt;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(ConnectWait)) {
-        // A program that is there but does not take the connection is stuck, not gone: its socket stays its own.
-        if (socket.error() != QLocalSocket::SocketTimeoutError)
-            return std::nullopt;
-    } else {
-        socket.write(message(word));
-        QByteArray answer;
-        if (socket.waitForBytesWritten(AnswerWait) || socket.bytesToWrite() == 0) {
-            while (!answer.contains('\n') && answer.size() <= MaxMessage && socket.waitForReadyRead(AnswerWait))
-                answer += socket.readAll();
-        }
-        if (answer == Answer)
+    const QByteArray path = m_folderPath + '/' + m_name;
+    const QByteArray line = message(word);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(HandOverWait);
+    for (;;) {
+        switch (ask(path, line, deadline)) {
+        case Asked::Answered:
             return EXIT_SUCCESS;
+        case Asked::NotOurs:
+            say(QStringLiteral("%1 is another user's socket").arg(shownPath(path)));
+            return EXIT_FAILURE;
+        case Asked::NotAnswered:
+            say(QStringLiteral("the window already open in this session did not answer"));
+            return EXIT_FAILURE;
+        case Asked::Closed:
+            break;
+        case Asked::NoWindow:
+            // Only a program that runs holds the lock: its socket may be missing or its queue full, but the
+            // session stays its own.
+            if (const std::optional<bool> held = holdSession(); !held || *held)
+                return std::nullopt;
+            break;
+        }
+        if (Clock::now() + LookAgain >= deadline) {
+            say(QStringLiteral("the window already open in this session did not answer"));
+            return EXIT_FAILURE;
+        }
+        std::this_thread::sleep_for(LookAgain);
     }
-    std::fputs("kestrava: the window already open in this session did not answer\n", stderr);
-    return EXIT_FAILURE;
 }
 
-SingleInstance::SingleInstance(QObject *parent) : QObject(parent), m_server(new QLocalServer(this))
+bool SingleInstance::openFolder()
 {
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptPeers);
-}
-
-SingleInstance::~SingleInstance() = default;
-
-std::optional<int> SingleInstance::listen(const QString &word)
-{
-    const QString path = socketPath();
-    if (path.isEmpty())
-        return std::nullopt;
-    // Two starts at the same moment: the lock lets one take the socket and the other hand its word over.
-    QLockFile lock(path + QLatin1String(".lock"));
-    lock.tryLock(LockWait); // a lock that stays taken is waited for, then gone past
-    if (const std::optional<int> status = handOver(word))
-        return status;
-    // No program answers: a socket left there is a killed program's.
-    QLocalServer::removeServer(path);
-    if (!m_server->listen(path)) {
-        std::fprintf(stderr, "kestrava: %s: %s\n", qPrintable(path), qPrintable(m_server->errorString()));
-        return std::nullopt;
+    const Place place = placeOf(sessionName(m_display));
+    if (place.name.isEmpty())
+        return false; // no display: nothing to share
+    if (place.folder.isEmpty()) {
+        sayOff(QStringLiteral("neither XDG_RUNTIME_DIR nor HOME names a folder for its socket"));
+        return false;
+    }
+    const QByteArray path = place.folder + '/' + place.name;
+    if (path.size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path))) {
+        sayOff(QStringLiteral("%1 is too long a path for a socket").arg(shownPath(path)));
+        return false;
+    }
+    if (place.ownFolder) {
+        // Either may be there already; what counts is what is opened below.
+        ::mkdir(place.folder.left(place.folder.lastIndexOf('/')).constData(), 0700);
+        ::mkdir(place.folder.constData(), 0700);
+    }
+    // Opened once, not through a link at its end, and checked as opened: every later step goes through this
+    // descriptor, or checks against it.
+    const int folder = ::open(place.folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        const QString error = QString::fromLocal8Bit(std::strerror(errno));
+        struct stat link = {};
+        if (::lstat(place.folder.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            sayOff(QStringLiteral("%1 is a symbolic link").arg(shownPath(place.folder)));
+        else
+            sayOff(QStringLiteral("%1: %2").arg(shownPath(place.folder), error));
+        return false;
     }
     struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || (info.st_mode & 077) != 0) {
-        std::fprintf(stderr, "kestrava: %s is open to other users; not listening\n", qPrintable(path));
-        m_server->close();
+    QString refused;
+    if (::fstat(folder, &info) != 0 || info.st_uid != ::geteuid())
+        refused = QStringLiteral("%1 belongs to another user").arg(shownPath(place.folder));
+    else if ((info.st_mode & 077) != 0)
+        refused = QStringLiteral("%1 is open to other users (mode %2)")
+                      .arg(shownPath(place.folder))
+                      .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'));
+    if (!refused.isEmpty()) {
+        sayOff(refused);
+        ::close(folder);
+        return false;
     }
+    m_folder = folder;
+    m_folderPath = place.folder;
+    m_name = place.name;
+    return true;
+}
+
+std::optional<bool> SingleInstance::holdSession()
+{
+    if (m_lock < 0) {
+        m_lock = ::openat(m_folder, (m_name + ".lock").constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    }
+    if (m_lock >= 0 && ::flock(m_lock, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (m_lock >= 0 && errno == EWOULDBLOCK)
+        return false;
+    sayOff(QStringLiteral("cannot lock %1/%2.lock: %3")
+               .arg(shownPath(m_folderPath), shownPath(m_name), QString::fromLocal8Bit(std::strerror(errno))));
+    close();
     return std::nullopt;
+}
+
+void SingleInstance::listen()
+{
+    if (m_lock < 0 || m_listener >= 0)
+        return;
+    const QByteArray path = m_folderPath + '/' + m_name;
+    const sockaddr_un address = socketAddress(path);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    struct stat made = {};
+    // The lock is this program's: a socket there is a program's that has ended. The new one is made 0600 (the
+    // mode given to the socket before it is bound), and must be found in the folder checked at the start, not in
+    // one put at its path since.
+    const bool listening = listener >= 0 && ::fchmod(listener, 0600) == 0 &&
+                           (::unlinkat(m_folder, m_name.constData(), 0) == 0 || errno == ENOENT) &&
+                           ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+                           ::fstatat(m_folder, m_name.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISSOCK(made.st_mode) && made.st_uid == ::geteuid() && ::listen(listener, Backlog) == 0;
+    if (!listening) {
+        say(QStringLiteral("cannot listen on %1 (%2); other starts open windows of their own")
+                .arg(shownPath(path), QString::fromLocal8Bit(std::strerror(errno))));
+        if (listener >= 0)
+            ::close(listener);
+        close();
+        return;
+    }
+    m_listener = listener;
+    m_socketDevice = made.st_dev;
+    m_socketInode = made.st_ino;
+    m_accept = new QSocketNotifier(listener, QSocketNotifier::Read, this);
+    connect(m_accept, &QSocketNotifier::activated, this, &SingleInstance::acceptPeers);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SingleInstance::close);
 }
 
 bool SingleInstance::isListening() const
 {
-    return m_server->isListening();
+    return m_listener >= 0;
+}
+
+void SingleInstance::close()
+{
+    for (Peer *peer : m_peers)
+        delete peer;
+    m_peers.clear();
+    if (m_listener >= 0) {
+        delete m_accept;
+        m_accept = nullptr;
+        // Removed only while it is the file this program made: the path is never another window's.
+        struct stat now = {};
+        if (::fstatat(m_folder, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == m_socketDevice &&
+            now.st_ino == m_socketInode)
+            ::unlinkat(m_folder, m_name.constData(), 0);
+        ::close(m_listener);
+        m_listener = -1;
+    }
+    // The session goes with the lock, after the socket.
+    for (int *fd : {&m_lock, &m_folder}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 void SingleInstance::acceptPeers()
 {
-    while (QLocalSocket *peer = m_server->nextPendingConnection()) {
+    // A batch at a time: a flood of connections does not keep the event loop from the window.
+    for (int i = 0; i < Backlog; ++i) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        if (!isOwnPeer(fd)) {
+            ::close(fd);
+            continue;
+        }
         if (m_peers.size() >= MaxPeers)
-            drop(m_peers.front());
+            release(m_peers.front());
+        auto *peer = new Peer(fd, this);
         m_peers.push_back(peer);
-        // Qt reads no more than this from the system: a longer message is known to be too long.
-        peer->setReadBufferSize(MaxMessage + 1);
-        auto *timer = new QTimer(peer);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, peer, [this, peer] { drop(peer); });
-        timer->start(MessageWait);
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readPeer(peer); });
-        connect(peer, &QLocalSocket::disconnected, this, [this, peer] { drop(peer); });
+        connect(&peer->notifier, &QSocketNotifier::activated, this, [this, peer] { readPeer(peer); });
+        connect(&peer->timer, &QTimer::timeout, this, [this, peer] { release(peer); });
+        peer->timer.start(MessageWait);
         // Bytes may have come with the connection.
-        if (peer->bytesAvailable() > 0)
-            readPeer(peer);
+        readPeer(peer);
     }
 }
 
-void SingleInstance::readPeer(QLocalSocket *peer)
+void SingleInstance::readPeer(Peer *peer)
 {
     if (std::find(m_peers.cbegin(), m_peers.cend(), peer) == m_peers.cend())
         return;
-    if (peer->bytesAvailable() > MaxMessage) {
-        drop(peer);
+    char bytes[MaxMessage + 1];
+    const ssize_t size = ::recv(peer->fd, bytes, static_cast<size_t>(MaxMessage + 1 - peer->received.size()), 0);
+    if (size < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (size <= 0) {
+        release(peer);
         return;
     }
-    if (!peer->canReadLine())
-        return;
-    const std::optional<QString> word = wordOf(peer->readLine(MaxMessage + 1));
-    if (!word || peer->bytesAvailable() > 0) {
-        drop(peer);
+    peer->received.append(bytes, size);
+    const qsizetype end = peer->received.indexOf('\n');
+    if (end < 0) {
+        if (peer->received.size() > MaxMessage)
+            release(peer);
         return;
     }
-    forget(peer);
-    peer->write(Answer);
-    peer->flush(); // the start that asked can end while the word is typed
-    // The answer goes out with the close; a peer that never reads it holds nothing for long.
-    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-    QTimer::singleShot(MessageWait, peer, &QObject::deleteLater);
-    peer->disconnectFromServer();
-    emit requested(*word);
+    // Bytes after the line, or a start that has gone (it has said that it got no answer): nothing is done.
+    char after = 0;
+    const bool more = end + 1 < peer->received.size() || ::recv(peer->fd, &after, 1, MSG_PEEK) >= 0;
+    const std::optional<QString> word = more ? std::nullopt : wordOf(peer->received);
+    if (word)
+        ::send(peer->fd, Answer.constData(), static_cast<size_t>(Answer.size()), MSG_NOSIGNAL);
+    release(peer);
+    if (word)
+        emit requested(*word);
 }
 
-void SingleInstance::drop(QLocalSocket *peer)
-{
-    if (std::find(m_peers.cbegin(), m_peers.cend(), peer) == m_peers.cend())
-        return;
-    forget(peer);
-    peer->abort();
-    peer->deleteLater();
-}
-
-void SingleInstance::forget(QLocalSocket *peer)
+void SingleInstance::release(Peer *peer)
 {
     m_peers.erase(std::remove(m_peers.begin(), m_peers.end(), peer), m_peers.end());
-    peer->disconnect(this);
-    if (QTimer *timer = peer->findChild<QTimer *>())
-        timer->stop();
+    peer->close();
+    peer->deleteLater();
 }

@@ -1,9 +1,12 @@
-// Qt's own texts in Chinese: the edit menus of the search box and the panes, under an English locale.
+// Qt's own texts in Chinese: the edit menus of the search box and the panes, under an English locale, loaded
+// when the first menu is asked for and in it already.
 #include "forms/QtTranslation.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -41,11 +44,30 @@ private slots:
     {
         // CTest runs this under LANG=C: the system's locale asks for English.
         QCOMPARE(QLocale::system().language(), QLocale::C);
-        QVERIFY2(forms::installQtChineseTexts(*qApp), "qtbase_zh_CN.qm not found: install qt6-translations-l10n");
+        QVERIFY2(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm"),
+                 "qtbase_zh_CN.qm not found: install qt6-translations-l10n");
+        // As the program does: nothing is loaded until a menu is asked for.
+        forms::installQtChineseTextsBeforeFirstMenu(*qApp);
         forms::Runtime::start(*qApp);
     }
 
     void init() { w = &freshWindow(); }
+
+    // Asked for by the keyboard's menu key on a pane: the menu that opens is already in Chinese.
+    void theFirstMenuIsChineseThoughNothingWasLoadedBefore()
+    {
+        QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "&Copy"), QStringLiteral("&Copy"));
+        QWidget *pane = w->Text1;
+        pane->setFocus();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), pane->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(pane, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const QStringList shown = texts(*menu);
+        menu->close();
+        QVERIFY2(shown.contains(QString::fromUtf8("复制")), qPrintable(shown.join(u'|')));
+        QVERIFY2(!shown.contains(QStringLiteral("Copy")), qPrintable(shown.join(u'|')));
+    }
 
     void editMenusAreChinese_data()
     {
