@@ -379,6 +379,12 @@ void LanguageServer::change(const QJsonObject &params)
     }
 }
 
+std::optional<QString> LanguageServer::documentText(const QString &uri) const
+{
+    const auto found = m_documents.constFind(uri);
+    return found == m_documents.constEnd() ? std::nullopt : std::optional<QString>(found->text());
+}
+
 void LanguageServer::close(const QJsonObject &params)
 {
     m_documents.remove(at(params, QLatin1StringView("textDocument")).value(QLatin1StringView("uri")).toString());

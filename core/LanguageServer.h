@@ -30,7 +30,8 @@ public:
     // Whether the client sent exit, and the status the process ends with then.
     bool exited() const { return m_exited; }
     int exitStatus() const { return m_shutDown ? 0 : 1; }
-    int openDocuments() const { return static_cast<int>(m_documents.size()); }
+    // The text kept for an open document; none for one not open.
+    std::optional<QString> documentText(const QString &uri) const;
 
     // Serves the client on the two streams until exit or the end of the input; returns the exit status.
     static int serve(std::FILE *in, std::FILE *out, const QString &version);
