@@ -266,9 +266,11 @@ std::optional<QJsonObject> LanguageServer::hover(const QJsonObject &params, QStr
         m_fields = InstructionTable::readFields();
     if (m_fields.empty())
         return std::nullopt;
-    return QJsonObject{
-        {QStringLiteral("contents"), markup(InstructionTable::entryText(m_fields, entry), m_hoverMarkdown)},
-        {QStringLiteral("range"), range(line, found->line, *word)}};
+    auto contents = m_hovers.constFind(entry);
+    if (contents == m_hovers.constEnd())
+        contents = m_hovers.insert(entry, markup(InstructionTable::entryText(m_fields, entry), m_hoverMarkdown));
+    return QJsonObject{{QStringLiteral("contents"), *contents},
+                       {QStringLiteral("range"), range(line, found->line, *word)}};
 }
 
 std::optional<QJsonObject> LanguageServer::completion(const QJsonObject &params, QString &wrong)
@@ -290,32 +292,44 @@ std::optional<QJsonObject> LanguageServer::completion(const QJsonObject &params,
         const bool wide = std::any_of(text.begin(), text.end(), InstructionTable::isWide);
         const QJsonObject wordRange = range(line, found->line, *typed);
         for (qsizetype i = 0; i < m_mnemonics.size(); ++i) {
-            const QString &mnemonic = m_mnemonics[i];
-            if (!mnemonic.startsWith(start))
+            if (!m_mnemonics[i].startsWith(start))
                 continue;
-            const QString label = lower ? mnemonic.toLower() : mnemonic;
-            const int entry = InstructionTable::entryFor(mnemonic);
-            QJsonObject item{
-                {QStringLiteral("label"), label},
-                {QStringLiteral("kind"), CompletionItemKeyword},
-                {QStringLiteral("sortText"), QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'))},
-                {QStringLiteral("textEdit"),
-                 QJsonObject{{QStringLiteral("range"), wordRange}, {QStringLiteral("newText"), label}}},
-            };
-            if (wide)
-                item.insert(QStringLiteral("filterText"), InstructionTable::widened(label));
-            if (!m_fields.empty()) {
-                item.insert(QStringLiteral("detail"), InstructionTable::heading(m_fields, entry));
-                const QString explanation = lineFeeds(m_fields[InstructionTable::explanationField(entry)]);
-                if (!explanation.isEmpty())
-                    item.insert(QStringLiteral("documentation"), markup(explanation, m_completionMarkdown));
-            }
+            QJsonObject item = this->item(i, lower, wide);
+            item.insert(QStringLiteral("textEdit"),
+                        QJsonObject{{QStringLiteral("range"), wordRange},
+                                    {QStringLiteral("newText"), item.value(QLatin1StringView("label"))}});
             items.append(item);
         }
     }
     if (!wrong.isEmpty())
         return std::nullopt;
     return QJsonObject{{QStringLiteral("isIncomplete"), false}, {QStringLiteral("items"), items}};
+}
+
+QJsonObject LanguageServer::item(qsizetype index, bool lower, bool wide)
+{
+    // The same few items are asked for again and again as a word is typed; they are made once.
+    const QString key = QString::number(index) + (lower ? u'l' : u'u') + (wide ? u'w' : u'n');
+    if (const auto found = m_items.constFind(key); found != m_items.constEnd())
+        return *found;
+    const QString &mnemonic = m_mnemonics[index];
+    const QString label = lower ? mnemonic.toLower() : mnemonic;
+    const int entry = InstructionTable::entryFor(mnemonic);
+    QJsonObject item{
+        {QStringLiteral("label"), label},
+        {QStringLiteral("kind"), CompletionItemKeyword},
+        {QStringLiteral("sortText"), QStringLiteral("%1").arg(index, 3, 10, QLatin1Char('0'))},
+    };
+    if (wide)
+        item.insert(QStringLiteral("filterText"), InstructionTable::widened(label));
+    if (!m_fields.empty()) {
+        item.insert(QStringLiteral("detail"), InstructionTable::heading(m_fields, entry));
+        const QString explanation = lineFeeds(m_fields[InstructionTable::explanationField(entry)]);
+        if (!explanation.isEmpty())
+            item.insert(QStringLiteral("documentation"), markup(explanation, m_completionMarkdown));
+    }
+    m_items.insert(key, item);
+    return item;
 }
 
 void LanguageServer::open(const QJsonObject &params)

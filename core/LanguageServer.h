@@ -57,6 +57,9 @@ private:
     std::optional<Place> place(const QJsonObject &params, QString &wrong) const;
     QJsonObject range(QStringView line, qsizetype lineNumber, SourceText::Word word) const;
     QJsonObject markup(const QString &text, bool markdown) const;
+    // The completion item of the index'th mnemonic in the list, in lower case or not, full width or not, without
+    // its edit.
+    QJsonObject item(qsizetype index, bool lower, bool wide);
 
     QString m_version;
     std::function<void(const QString &)> m_report;
@@ -70,4 +73,7 @@ private:
     // Read when first needed: the description texts, and the mnemonics in the list's order.
     std::vector<QString> m_fields;
     QStringList m_mnemonics;
+    // What the answers are made of, made once: hover contents by entry, completion items by item().
+    QHash<int, QJsonObject> m_hovers;
+    QHash<QString, QJsonObject> m_items;
 };
