@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -200,6 +201,35 @@ void memory(benchmark::State &state, const std::vector<std::string> *program)
     state.counters["peak_kib"] = static_cast<double>(peak);
 }
 
+// A start that ends at once (kestrava --version; the floor on an empty input): what the binary and the libraries it
+// links cost before any protocol work. A diagnostic, without budget.
+void bareStart(benchmark::State &state, const std::vector<std::string> *program)
+{
+    long peak = 0;
+    for (auto _ : state) {
+        std::vector<std::string> arguments = *program;
+        std::vector<char *> argv;
+        for (std::string &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        timed(state, [&] {
+            pid_t pid = 0;
+            if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+                std::abort();
+            int status = 0;
+            rusage usage{};
+            wait4(pid, &status, 0, &usage);
+            peak = usage.ru_maxrss;
+        });
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    state.counters["peak_kib"] = static_cast<double>(peak);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -238,6 +268,13 @@ int main(int argc, char *argv[])
     }
     g_floor = {argv[2], initializeAnswer, hoverAnswer, completionAnswer};
 
+    static const std::vector<std::string> version = {argv[1], "--version"};
+    benchmark::RegisterBenchmark("Lsp/BareStart_program", bareStart, &version)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Lsp/BareStart_floor", bareStart, &g_floor)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     for (const auto &[name, program] : {std::pair{"program", &g_program}, std::pair{"floor", &g_floor}}) {
         benchmark::RegisterBenchmark((std::string("Lsp/Hover_") + name).c_str(), roundTrip, program, &Hover)
             ->UseManualTime()

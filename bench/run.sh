@@ -142,5 +142,8 @@ END {
     diagnostic("handlers only: Down to an entry not shown lately", diag["Lookup_ListArrowToAnEntryNotShownLately"], "plain QLineEdit", line)
     diagnostic("create and load the lookup window", diag["Lookup_CreateAndLoad"], "empty window", diag["EmptyWindow_Create"])
     diagnostic("About round trip, painted", diag["About_RoundTrip"], "the same with empty windows", diag["EmptyWindows_RoundTrip"])
+    p = "Lsp/BareStart_program"; f = "Lsp/BareStart_floor"
+    printf "| start and end at once: kestrava --version, %.1f MiB peak | %.1f µs | language server floor, %.1f MiB peak: %.1f µs | %.2f |\n",
+           lspKib[p] / 1024, lspUs[p], lspKib[f] / 1024, lspUs[f], lspUs[p] / lspUs[f]
 }' "$results/lsp.tsv" "$results/startup.tsv" "$results/whole.tsv" "$results/diagnostic.tsv"
 printf '\nLoad while measuring: %s\n' "$(uptime)"
