@@ -1,6 +1,7 @@
 // The language server against its floor: a hover and a completion round trip on a 5,000-line source, exec to the
 // answer of initialize, and peak memory with 50 such sources open.
 //   bench_lsp KESTRAVA LSP_FLOOR [benchmark options]
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cerrno>
 #include <chrono>
@@ -93,8 +94,8 @@ public:
         return body;
     }
 
-    // Ends the session as a client does; the peak resident memory in KiB.
-    long finish()
+    // Ends the session as a client does; the server's resource use, peak memory and processor time.
+    rusage finish()
     {
         send(R"({"jsonrpc":"2.0","id":999,"method":"shutdown"})");
         receive();
@@ -104,7 +105,7 @@ public:
         int status = 0;
         rusage usage{};
         wait4(m_pid, &status, 0, &usage);
-        return usage.ru_maxrss;
+        return usage;
     }
 
 private:
@@ -161,15 +162,31 @@ template <typename Step> void timed(benchmark::State &state, Step &&step)
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
+double processorMicroseconds(const rusage &usage)
+{
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
+// The server's processor time for a session without requests, to take off a session's total.
+double sessionMicroseconds(const std::vector<std::string> *program)
+{
+    return processorMicroseconds(opened(*program, 1).finish());
+}
+
 void roundTrip(benchmark::State &state, const std::vector<std::string> *program, const std::string *request)
 {
+    const double session = sessionMicroseconds(program);
     Server server = opened(*program, 1);
     for (auto _ : state)
         timed(state, [&] {
             server.send(*request);
             benchmark::DoNotOptimize(server.receive());
         });
-    server.finish();
+    // The server's own processor time per round trip: steadier than the wall time on a busy machine.
+    const rusage usage = server.finish();
+    const double total = processorMicroseconds(usage);
+    state.counters["server_cpu_us"] = std::max(0.0, total - session) / static_cast<double>(state.iterations());
+    state.counters["peak_kib"] = static_cast<double>(usage.ru_maxrss);
 }
 
 void initialize(benchmark::State &state, const std::vector<std::string> *program)
@@ -184,6 +201,9 @@ void initialize(benchmark::State &state, const std::vector<std::string> *program
         server->finish();
         delete server;
     }
+    // The CSV report wants the same counters in every run.
+    state.counters["peak_kib"] = 0;
+    state.counters["server_cpu_us"] = 0;
 }
 
 void memory(benchmark::State &state, const std::vector<std::string> *program)
@@ -195,10 +215,11 @@ void memory(benchmark::State &state, const std::vector<std::string> *program)
             // An answer after the last didOpen: every document is kept by then.
             server.send(Hover);
             server.receive();
-            peak = server.finish();
+            peak = server.finish().ru_maxrss;
         });
     }
     state.counters["peak_kib"] = static_cast<double>(peak);
+    state.counters["server_cpu_us"] = 0;
 }
 
 // A start that ends at once (kestrava --version; the floor on an empty input): what the binary and the libraries it
@@ -228,6 +249,7 @@ void bareStart(benchmark::State &state, const std::vector<std::string> *program)
         posix_spawn_file_actions_destroy(&actions);
     }
     state.counters["peak_kib"] = static_cast<double>(peak);
+    state.counters["server_cpu_us"] = 0;
 }
 
 } // namespace

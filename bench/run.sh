@@ -55,11 +55,11 @@ $1 ~ /\/manual_time(_median)?"$/ {
     name = $1; gsub(/"/, "", name); sub(/(\/iterations:1)?\/manual_time(_median)?$/, "", name)
     unit = $column["time_unit"]; gsub(/"/, "", unit)
     scale = (unit == "ns") ? 0.001 : (unit == "ms") ? 1000 : (unit == "s") ? 1000000 : 1
-    printf "%s\t%.3f\t%s\n", name, $column["real_time"] * scale, $column["\"peak_kib\""]
+    printf "%s\t%.3f\t%s\t%s\n", name, $column["real_time"] * scale, $column["\"peak_kib\""], $column["\"server_cpu_us\""]
 }' "$results/lsp.csv" >"$results/lsp.tsv"
 
 awk -F'\t' -v budget="$budget" -v lsp_budget=1.10 -v runs="$runs" -v use_runs="$use_runs" -v repetitions="$repetitions" '
-FILENAME ~ /lsp/ { lspUs[$1] = $2; lspKib[$1] = $3; next }
+FILENAME ~ /lsp/ { lspUs[$1] = $2; lspKib[$1] = $3; lspCpu[$1] = $4; next }
 FILENAME ~ /startup/ {
     ms[$1] = $2; msLow[$1] = $3; msHigh[$1] = $4; kib[$1] = $5; kibLow[$1] = $6; kibHigh[$1] = $7; cpu[$1] = $8; next
 }
@@ -93,6 +93,14 @@ function lsp(what, name, scale, unit,   p, f, ratio) {
     printf "| %s | %.1f %s | %.1f %s | %.2f | ≤ %s %s |\n", what, lspUs[p] / scale, unit, lspUs[f] / scale, unit,
            ratio, lsp_budget, ratio <= lsp_budget + 0 ? "within" : "**over**"
 }
+# A round trip, with the processor time of the server process per request in brackets, steadier on a busy machine.
+function lspTrip(what, name,   p, f, ratio, processor) {
+    p = "Lsp/" name "_program"; f = "Lsp/" name "_floor"
+    ratio = lspUs[p] / lspUs[f]; processor = lspCpu[f] > 0 ? lspCpu[p] / lspCpu[f] : 0
+    printf "| %s | %.1f µs (%.1f) | %.1f µs (%.1f) | %.2f (%.2f) | ≤ %s %s (processor: %s) |\n", what, lspUs[p], lspCpu[p],
+           lspUs[f], lspCpu[f], ratio, processor, lsp_budget, ratio <= lsp_budget + 0 ? "within" : "**over**",
+           processor <= lsp_budget + 0 ? "within" : "over"
+}
 function lspMemory(what,   p, f, ratio) {
     p = "Lsp/Memory_program"; f = "Lsp/Memory_floor"
     ratio = lspKib[p] / lspKib[f]
@@ -119,8 +127,8 @@ END {
     memory("peak resident memory after all 84 entries shown", "kestrava-after-use", "floor-after-use", 1)
     spread("start-up to first frame, against the minimal window", "kestrava", "minimal", 0)
     memory("peak resident memory, against the minimal window", "kestrava", "minimal", 0)
-    lsp("language server: hover round trip, 5,000-line source", "Hover", 1, "µs")
-    lsp("language server: completion round trip, 5,000-line source", "Completion", 1, "µs")
+    lspTrip("language server: hover round trip, 5,000-line source", "Hover")
+    lspTrip("language server: completion round trip, 5,000-line source", "Completion")
     lsp("language server: exec to the answer of initialize", "Initialize", 1000, "ms")
     lspMemory("language server: peak resident memory, 50 open sources of 5,000 lines")
     printf "\nMedians. Keystrokes: %d interleaved repetitions, whole with their repaint under Xvfb; in brackets the\n", repetitions
