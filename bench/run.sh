@@ -24,6 +24,8 @@ echo "Whole keystrokes: $repetitions interleaved repetitions under Xvfb ..." >&2
 google_benchmark "$here/xvfb.sh" "$build/bench/bench_whole_keystroke" >"$results/whole.csv"
 echo "First frame: $runs rotated rounds; memory after use: $use_runs rounds, under Xvfb ..." >&2
 "$here/startup.sh" "$build" "$runs" "$use_runs" >"$results/startup.tsv"
+echo "Language server: $repetitions interleaved repetitions against its floor ..." >&2
+google_benchmark "$build/bench/bench_lsp" "$build/kestrava" "$build/bench/lsp_floor" >"$results/lsp.csv"
 for bench in keystroke load about; do
     echo "Diagnostics ($bench): $repetitions interleaved repetitions, offscreen ..." >&2
     QT_QPA_PLATFORM=offscreen google_benchmark "$build/bench/bench_$bench" >"$results/diagnostic-$bench.csv"
@@ -46,8 +48,18 @@ medians() {
 }
 medians "$results/whole.csv" >"$results/whole.tsv"
 for f in "$results"/diagnostic-*.csv; do medians "$f"; done >"$results/diagnostic.tsv"
+# The language server's rows: name, median wall time in µs, peak resident memory in KiB.
+awk -F, '
+NR == 1 || $1 == "name" { for (i = 1; i <= NF; ++i) column[$i] = i; next }
+$1 ~ /\/manual_time(_median)?"$/ {
+    name = $1; gsub(/"/, "", name); sub(/(\/iterations:1)?\/manual_time(_median)?$/, "", name)
+    unit = $column["time_unit"]; gsub(/"/, "", unit)
+    scale = (unit == "ns") ? 0.001 : (unit == "ms") ? 1000 : (unit == "s") ? 1000000 : 1
+    printf "%s\t%.3f\t%s\t%s\n", name, $column["real_time"] * scale, $column["\"peak_kib\""], $column["\"server_cpu_us\""]
+}' "$results/lsp.csv" >"$results/lsp.tsv"
 
-awk -F'\t' -v budget="$budget" -v runs="$runs" -v use_runs="$use_runs" -v repetitions="$repetitions" '
+awk -F'\t' -v budget="$budget" -v lsp_budget=1.10 -v runs="$runs" -v use_runs="$use_runs" -v repetitions="$repetitions" '
+FILENAME ~ /lsp/ { lspUs[$1] = $2; lspKib[$1] = $3; lspCpu[$1] = $4; next }
 FILENAME ~ /startup/ {
     ms[$1] = $2; msLow[$1] = $3; msHigh[$1] = $4; kib[$1] = $5; kibLow[$1] = $6; kibHigh[$1] = $7; cpu[$1] = $8; next
 }
@@ -75,6 +87,26 @@ function memory(what, label, reference, hasBudget,   ratio) {
            kibLow[label] / 1024, kibHigh[label] / 1024, kib[reference] / 1024, kibLow[reference] / 1024,
            kibHigh[reference] / 1024, ratio, hasBudget ? verdict(ratio) : "–"
 }
+function lsp(what, name, scale, unit,   p, f, ratio) {
+    p = "Lsp/" name "_program"; f = "Lsp/" name "_floor"
+    ratio = lspUs[p] / lspUs[f]
+    printf "| %s | %.1f %s | %.1f %s | %.2f | ≤ %s %s |\n", what, lspUs[p] / scale, unit, lspUs[f] / scale, unit,
+           ratio, lsp_budget, ratio <= lsp_budget + 0 ? "within" : "**over**"
+}
+# A round trip, with the processor time of the server process per request in brackets, steadier on a busy machine.
+function lspTrip(what, name,   p, f, ratio, processor) {
+    p = "Lsp/" name "_program"; f = "Lsp/" name "_floor"
+    ratio = lspUs[p] / lspUs[f]; processor = lspCpu[f] > 0 ? lspCpu[p] / lspCpu[f] : 0
+    printf "| %s | %.1f µs (%.1f) | %.1f µs (%.1f) | %.2f (%.2f) | ≤ %s %s (processor: %s) |\n", what, lspUs[p], lspCpu[p],
+           lspUs[f], lspCpu[f], ratio, processor, lsp_budget, ratio <= lsp_budget + 0 ? "within" : "**over**",
+           processor <= lsp_budget + 0 ? "within" : "over"
+}
+function lspMemory(what,   p, f, ratio) {
+    p = "Lsp/Memory_program"; f = "Lsp/Memory_floor"
+    ratio = lspKib[p] / lspKib[f]
+    printf "| %s | %.1f MiB | %.1f MiB | %.2f | ≤ %s %s |\n", what, lspKib[p] / 1024, lspKib[f] / 1024, ratio,
+           lsp_budget, ratio <= lsp_budget + 0 ? "within" : "**over**"
+}
 function diagnostic(what, value, reference, referenceValue) {
     printf "| %s | %.1f µs | %s: %.1f µs | %.2f |\n", what, value, reference, referenceValue, value / referenceValue
 }
@@ -95,9 +127,15 @@ END {
     memory("peak resident memory after all 84 entries shown", "kestrava-after-use", "floor-after-use", 1)
     spread("start-up to first frame, against the minimal window", "kestrava", "minimal", 0)
     memory("peak resident memory, against the minimal window", "kestrava", "minimal", 0)
+    lspTrip("language server: hover round trip, 5,000-line source", "Hover")
+    lspTrip("language server: completion round trip, 5,000-line source", "Completion")
+    lsp("language server: exec to the answer of initialize", "Initialize", 1000, "ms")
+    lspMemory("language server: peak resident memory, 50 open sources of 5,000 lines")
     printf "\nMedians. Keystrokes: %d interleaved repetitions, whole with their repaint under Xvfb; in brackets the\n", repetitions
     printf "processor time of the benchmark thread. First frame: %d rotated rounds, exec to exit; in brackets\n", runs
     printf "min–max and the processor time (user + system). Memory after use: %d rounds.\n", use_runs
+    print "Language server: the same repetitions, against the least server doing the same protocol work"
+    print "(bench/lsp_floor.cpp: it parses each message, keeps the documents and answers what kestrava answered)."
     print ""
     print "Diagnostics, without repaint and without budget (offscreen):"
     print ""
@@ -112,5 +150,8 @@ END {
     diagnostic("handlers only: Down to an entry not shown lately", diag["Lookup_ListArrowToAnEntryNotShownLately"], "plain QLineEdit", line)
     diagnostic("create and load the lookup window", diag["Lookup_CreateAndLoad"], "empty window", diag["EmptyWindow_Create"])
     diagnostic("About round trip, painted", diag["About_RoundTrip"], "the same with empty windows", diag["EmptyWindows_RoundTrip"])
-}' "$results/startup.tsv" "$results/whole.tsv" "$results/diagnostic.tsv"
+    p = "Lsp/BareStart_program"; f = "Lsp/BareStart_floor"
+    printf "| start and end at once: kestrava --version, %.1f MiB peak | %.1f µs | language server floor, %.1f MiB peak: %.1f µs | %.2f |\n",
+           lspKib[p] / 1024, lspUs[p], lspKib[f] / 1024, lspUs[f], lspUs[p] / lspUs[f]
+}' "$results/lsp.tsv" "$results/startup.tsv" "$results/whole.tsv" "$results/diagnostic.tsv"
 printf '\nLoad while measuring: %s\n' "$(uptime)"

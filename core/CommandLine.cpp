@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/InstructionTable.h"
+#include "core/LanguageServer.h"
 #include "core/ListMatch.h"
 
 #ifndef KESTRAVA_VERSION
@@ -33,6 +34,9 @@ struct Options
                                            "heading."),
                             QStringLiteral("TEXT")};
     QCommandLineOption list{QStringLiteral("list"), QStringLiteral("List the 116 mnemonics.")};
+    QCommandLineOption lsp{QStringLiteral("lsp"),
+                           QStringLiteral("Serve editors as a language server on stdin and stdout: hover and "
+                                          "completion of mnemonics.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Show the program's version.")};
@@ -45,7 +49,7 @@ struct Options
                            "were typed into the search box; while the window is open in this session, a new start\n"
                            "hands MNEMONIC over to it and ends. Mnemonics match in any case and width.\n"
                            "Exit status: 0 done, 1 not found, 2 a mistake on the command line."));
-        parser.addOptions({print, find, list, help, version});
+        parser.addOptions({print, find, list, lsp, help, version});
         parser.addPositionalArgument(QStringLiteral("MNEMONIC"),
                                      QStringLiteral("The mnemonic to open the window on (at most 16 characters)."),
                                      QStringLiteral("[MNEMONIC]"));
@@ -146,12 +150,7 @@ QString parseError(const QCommandLineParser &parser)
 
 QStringList sortedKeys()
 {
-    QStringList keys;
-    for (const InstructionTable::Key &key : InstructionTable::Keys)
-        keys.append(QLatin1String(key.mnemonic));
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const QString &a, const QString &b) { return ListMatch::compareText(a, b) < 0; });
-    return keys;
+    return ListMatch::sortedMnemonics();
 }
 
 int printEntry(const QString &argument)
@@ -175,12 +174,7 @@ int printEntry(const QString &argument)
         write(stderr, QStringLiteral("kestrava: the descriptions are missing from the program\n"));
         return NotFound;
     }
-    // As the panes show them: the name and format (Text2) above the explanation (Text1).
-    QString text = lineFeeds(fields[InstructionTable::formatField(entry)]);
-    const QString explanation = lineFeeds(fields[InstructionTable::explanationField(entry)]);
-    if (!explanation.isEmpty())
-        text += u'\n' + explanation;
-    write(stdout, text);
+    write(stdout, InstructionTable::entryText(fields, entry));
     return Found;
 }
 
@@ -202,7 +196,7 @@ int findText(const QString &argument)
             return lineFeeds(text).normalized(QString::NormalizationForm_KC).contains(query, Qt::CaseInsensitive);
         };
         if (contains(format) || contains(explanation))
-            found += key + u'\t' + format.section(QLatin1String("\r\n"), 0, 0).trimmed() + u'\n';
+            found += key + u'\t' + InstructionTable::heading(fields, entry) + u'\n';
     }
     if (found.isEmpty()) {
         write(stderr, QStringLiteral("kestrava: no instruction text contains %1\n").arg(shown(argument)));
@@ -362,6 +356,11 @@ int runInTerminal(int argc, char *argv[])
     const QStringList prints = parser.values(options.print);
     const QStringList finds = parser.values(options.find);
     const qsizetype modes = prints.size() + finds.size() + (parser.isSet(options.list) ? 1 : 0);
+    if (parser.isSet(options.lsp)) {
+        if (modes > 0 || !words.isEmpty())
+            return usageError(parser, QStringLiteral("--lsp goes alone"));
+        return LanguageServer::serve(stdin, stdout, QCoreApplication::applicationVersion());
+    }
     if (modes > 1 || (modes == 1 && !words.isEmpty()))
         return usageError(parser, QStringLiteral("one of --print, --find, --list or a mnemonic at a time"));
     if (!prints.isEmpty())

@@ -73,6 +73,20 @@ std::vector<QString> readFields()
     return parseFields(QString::fromUtf8(file.readAll()));
 }
 
+QString entryText(const std::vector<QString> &fields, int entry)
+{
+    QString text = fields[formatField(entry)];
+    const QString &explanation = fields[explanationField(entry)];
+    if (!explanation.isEmpty())
+        text += QLatin1StringView("\r\n") + explanation;
+    return text.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
+}
+
+QString heading(const std::vector<QString> &fields, int entry)
+{
+    return fields[formatField(entry)].section(QLatin1StringView("\r\n"), 0, 0).trimmed();
+}
+
 bool isWide(QChar c)
 {
     return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E;
@@ -86,6 +100,16 @@ QString narrowed(QStringView text)
             c = QChar(c.unicode() - 0xFF01 + '!');
     }
     return narrow;
+}
+
+QString widened(QStringView text)
+{
+    QString wide = text.toString();
+    for (QChar &c : wide) {
+        if (c.unicode() > 0x20 && c.unicode() < 0x7F)
+            c = QChar(c.unicode() - '!' + 0xFF01);
+    }
+    return wide;
 }
 
 QString normalizedKey(QStringView text)

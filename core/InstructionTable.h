@@ -48,10 +48,19 @@ std::vector<QString> parseFields(QStringView definition);
 // and the terminal look-ups read them through this one function.
 std::vector<QString> readFields();
 
+// An entry's two texts as the panes show them and --print writes them, with LF line ends: the name and format,
+// then the explanation. fields are readFields()'s.
+QString entryText(const std::vector<QString> &fields, int entry);
+// The entry's heading: the first line of its name-and-format text, trimmed.
+QString heading(const std::vector<QString> &fields, int entry);
+
 // The full-width forms of the printable ASCII characters, as an input method types them in full-width mode (ｍｏｖ).
 bool isWide(QChar c);
 // The text with its full-width characters made ordinary ones: ｍｏｖ becomes mov.
 QString narrowed(QStringView text);
+
+// The text with its printable ASCII characters made full-width ones: mov becomes ｍｏｖ.
+QString widened(QStringView text);
 
 // A mnemonic as someone may write it, made comparable with the keys: narrowed and upper case. Nothing is trimmed.
 QString normalizedKey(QStringView text);

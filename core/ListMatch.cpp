@@ -44,4 +44,14 @@ int FindListMatch(QStringView s, const QStringList &items, int selected)
     return -1;
 }
 
+QStringList sortedMnemonics()
+{
+    QStringList keys;
+    for (const InstructionTable::Key &key : InstructionTable::Keys)
+        keys.append(QLatin1String(key.mnemonic));
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const QString &a, const QString &b) { return compareText(a, b) < 0; });
+    return keys;
+}
+
 } // namespace ListMatch

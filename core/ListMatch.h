@@ -19,4 +19,7 @@ int compareTextAnyWidth(QStringView a, QStringView b);
 // characters. items are a sorted list's texts; selected its selected index, -1 for none.
 int FindListMatch(QStringView s, const QStringList &items, int selected);
 
+// The mnemonics in the list's order, as the list shows them.
+QStringList sortedMnemonics();
+
 } // namespace ListMatch

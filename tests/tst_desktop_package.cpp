@@ -288,7 +288,7 @@ private slots:
         QVERIFY_RUN(man);
         QVERIFY2(!man.output.contains(QLatin1String("warning")), qPrintable(man.output));
         const QString text = QString(man.output).remove(QRegularExpression(QStringLiteral(".\b")));
-        for (const char *word : {"--print", "--find", "--list", "--help", "--version", "MNEMONIC", "EXIT STATUS",
+        for (const char *word : {"--print", "--find", "--list", "--lsp", "--help", "--version", "MNEMONIC", "EXIT STATUS",
                                  "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "FILES"})
             QVERIFY2(text.contains(QLatin1String(word)), word);
     }
@@ -300,11 +300,12 @@ private slots:
         QTest::addColumn<QString>("offered");
         QTest::newRow("an option") << QStringLiteral("kestrava --pr") << QStringLiteral("--print");
         QTest::newRow("every option") << QStringLiteral("kestrava -")
-                                      << QStringLiteral("--print --find --list --help --version");
+                                      << QStringLiteral("--print --find --list --lsp --help --version");
         QTest::newRow("first argument") << QStringLiteral("kestrava JN") << QStringLiteral("JNZ JNE");
         QTest::newRow("lower case") << QStringLiteral("kestrava jn") << QStringLiteral("jnz jne");
         QTest::newRow("after --print") << QStringLiteral("kestrava --print MO") << QStringLiteral("MOV MOVS");
         QTest::newRow("after --find") << QStringLiteral("kestrava --find MO") << QString();
+        QTest::newRow("after --lsp") << QStringLiteral("kestrava --lsp MO") << QString();
         QTest::newRow("second argument") << QStringLiteral("kestrava MOV J") << QString();
     }
 

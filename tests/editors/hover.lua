@@ -1,0 +1,43 @@
+-- Neovim's own client asks kestrava --lsp for hover on a mnemonic and writes what it receives.
+--   KESTRAVA_BINARY=… KESTRAVA_SOURCE=file.asm KESTRAVA_RESULT=out nvim --headless --clean -u hover.lua
+local binary = os.getenv('KESTRAVA_BINARY')
+local source = os.getenv('KESTRAVA_SOURCE')
+local result = os.getenv('KESTRAVA_RESULT')
+
+local function finish(status, text)
+  local file = io.open(result, 'w')
+  file:write(text)
+  file:close()
+  vim.cmd(status == 0 and 'qall!' or ('cquit ' .. status))
+end
+
+vim.cmd('edit ' .. vim.fn.fnameescape(source))
+local id = vim.lsp.start_client({ cmd = { binary, '--lsp' }, name = 'kestrava', root_dir = vim.fn.fnamemodify(source, ':h') })
+if not id then
+  finish(3, 'the client did not start')
+end
+vim.lsp.buf_attach_client(0, id)
+if not vim.wait(10000, function()
+  local client = vim.lsp.get_client_by_id(id)
+  return client ~= nil and client.initialized
+end, 20) then
+  finish(4, 'no answer to initialize')
+end
+
+-- The cursor on LOOP after the label, as K would ask.
+vim.api.nvim_win_set_cursor(0, { 2, 8 })
+local answers = vim.lsp.buf_request_sync(0, 'textDocument/hover', vim.lsp.util.make_position_params(), 10000)
+local answer = answers and answers[id]
+if not answer or not answer.result then
+  finish(5, 'no hover: ' .. vim.inspect(answers))
+end
+-- As the hover window shows it.
+local lines = vim.lsp.util.convert_input_to_markdown_lines(answer.result.contents)
+local range = answer.result.range
+local client = vim.lsp.get_client_by_id(id)
+client.stop()
+vim.wait(5000, function()
+  return client.is_stopped()
+end, 20)
+finish(0, string.format('range %d:%d-%d:%d\n%s\n', range.start.line, range.start.character, range['end'].line,
+  range['end'].character, table.concat(lines, '\n')))
