@@ -12,6 +12,7 @@
 
 #include "FirstFrame.h"
 #include "core/CommandLine.h"
+#include "core/StandardStreams.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &
 
 int main(int argc, char *argv[])
 {
+    StandardStreams::holdOpen();
     // Look-ups in the terminal, and mistakes on the command line, are answered without a display.
     const CommandLine::Request request = CommandLine::read(argc, argv);
     if (request.inTerminal)

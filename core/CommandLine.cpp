@@ -6,11 +6,11 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "core/InstructionTable.h"
 #include "core/ListMatch.h"
+#include "core/StandardStreams.h"
 
 #ifndef KESTRAVA_VERSION
 #define KESTRAVA_VERSION "0"
@@ -44,7 +44,7 @@ struct Options
                            "Without an option it opens the lookup window, on MNEMONIC if one is given, as if it\n"
                            "were typed into the search box; while the window is open in this session, a new start\n"
                            "hands MNEMONIC over to it and ends. Mnemonics match in any case and width.\n"
-                           "Exit status: 0 done, 1 not found, 2 a mistake on the command line."));
+                           "Exit status: 0 done, 1 not found or not written, 2 a mistake on the command line."));
         parser.addOptions({print, find, list, help, version});
         parser.addPositionalArgument(QStringLiteral("MNEMONIC"),
                                      QStringLiteral("The mnemonic to open the window on (at most 16 characters)."),
@@ -109,10 +109,15 @@ QStringList withoutQtOptions(const QStringList &arguments)
     return kept;
 }
 
-void write(std::FILE *stream, const QString &text)
+// The answer on standard output: Found, or Failed where it could not be written.
+int answer(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    return StandardStreams::writeOut(text.toUtf8()) ? Found : Failed;
+}
+
+void complain(const QString &text)
+{
+    StandardStreams::writeError(text.toUtf8());
 }
 
 QString lineFeeds(QString text)
@@ -129,7 +134,7 @@ QString helpText(const QCommandLineParser &parser)
 
 int usageError(const QCommandLineParser &parser, const QString &message)
 {
-    write(stderr, QStringLiteral("kestrava: %1\n\n%2").arg(message, helpText(parser)));
+    complain(QStringLiteral("kestrava: %1\n\n%2").arg(message, helpText(parser)));
     return UsageError;
 }
 
@@ -167,12 +172,12 @@ int printEntry(const QString &argument)
             }
             message += QStringLiteral("; did you mean %1?").arg(suggestions.join(QLatin1String(", ")));
         }
-        write(stderr, message + u'\n');
+        complain(message + u'\n');
         return NotFound;
     }
     const std::vector<QString> fields = InstructionTable::readFields();
     if (fields.empty()) {
-        write(stderr, QStringLiteral("kestrava: the descriptions are missing from the program\n"));
+        complain(QStringLiteral("kestrava: the descriptions are missing from the program\n"));
         return NotFound;
     }
     // As the panes show them: the name and format (Text2) above the explanation (Text1).
@@ -180,15 +185,14 @@ int printEntry(const QString &argument)
     const QString explanation = lineFeeds(fields[InstructionTable::explanationField(entry)]);
     if (!explanation.isEmpty())
         text += u'\n' + explanation;
-    write(stdout, text);
-    return Found;
+    return answer(text);
 }
 
 int findText(const QString &argument)
 {
     const std::vector<QString> fields = InstructionTable::readFields();
     if (fields.empty()) {
-        write(stderr, QStringLiteral("kestrava: the descriptions are missing from the program\n"));
+        complain(QStringLiteral("kestrava: the descriptions are missing from the program\n"));
         return NotFound;
     }
     // Compatibility forms folded on both sides: ＝ finds =, and ｍｏｖ finds MOV.
@@ -205,11 +209,10 @@ int findText(const QString &argument)
             found += key + u'\t' + format.section(QLatin1String("\r\n"), 0, 0).trimmed() + u'\n';
     }
     if (found.isEmpty()) {
-        write(stderr, QStringLiteral("kestrava: no instruction text contains %1\n").arg(shown(argument)));
+        complain(QStringLiteral("kestrava: no instruction text contains %1\n").arg(shown(argument)));
         return NotFound;
     }
-    write(stdout, found);
-    return Found;
+    return answer(found);
 }
 
 } // namespace
@@ -341,7 +344,9 @@ Request read(int argc, char *argv[])
     return request;
 }
 
-int runInTerminal(int argc, char *argv[])
+namespace {
+
+int lookUp(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrava"));
@@ -350,14 +355,10 @@ int runInTerminal(int argc, char *argv[])
     const Options options(parser);
     if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv))))
         return usageError(parser, parseError(parser));
-    if (parser.isSet(options.help)) {
-        write(stdout, helpText(parser));
-        return Found;
-    }
-    if (parser.isSet(options.version)) {
-        write(stdout, QStringLiteral("kestrava %1\n").arg(QCoreApplication::applicationVersion()));
-        return Found;
-    }
+    if (parser.isSet(options.help))
+        return answer(helpText(parser));
+    if (parser.isSet(options.version))
+        return answer(QStringLiteral("kestrava %1\n").arg(QCoreApplication::applicationVersion()));
     const QStringList words = parser.positionalArguments();
     const QStringList prints = parser.values(options.print);
     const QStringList finds = parser.values(options.find);
@@ -371,16 +372,22 @@ int runInTerminal(int argc, char *argv[])
             return usageError(parser, QStringLiteral("--find needs a text to look for"));
         return findText(finds.constFirst());
     }
-    if (parser.isSet(options.list)) {
-        write(stdout, sortedKeys().join(u'\n') + u'\n');
-        return Found;
-    }
+    if (parser.isSet(options.list))
+        return answer(sortedKeys().join(u'\n') + u'\n');
     if (words.size() > 1)
         return usageError(parser, QStringLiteral("one mnemonic at a time"));
     if (words.size() == 1)
         return usageError(
             parser, QStringLiteral("not a mnemonic: %1 (--find looks for a text)").arg(shown(words.constFirst())));
     return usageError(parser, QStringLiteral("nothing to do"));
+}
+
+} // namespace
+
+int runInTerminal(int argc, char *argv[])
+{
+    const int status = lookUp(argc, argv);
+    return StandardStreams::closeOut() ? status : Failed;
 }
 
 } // namespace CommandLine

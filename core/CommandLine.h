@@ -11,6 +11,8 @@ namespace CommandLine {
 inline constexpr int Found = 0;
 inline constexpr int NotFound = 1;
 inline constexpr int UsageError = 2;
+// The answer could not be written (a full disk, a closed output); one line on stderr says why.
+inline constexpr int Failed = 1;
 
 // The longest word the window takes from the command line or from another start.
 inline constexpr int MaxWordLength = 16;
@@ -26,7 +28,8 @@ struct Request
 // Decides from the arguments alone, before any application object exists.
 Request read(int argc, char *argv[]);
 
-// Answers a terminal request with a QCoreApplication: no GUI platform is loaded. Returns the exit status.
+// Answers a terminal request with a QCoreApplication: no GUI platform is loaded. Returns the exit status, Failed when
+// standard output could not take the answer (call StandardStreams::holdOpen first).
 int runInTerminal(int argc, char *argv[]);
 
 // An argument as the program received it: UTF-8, where each byte that belongs to no UTF-8 character is kept as a

@@ -2,6 +2,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <unistd.h>
+
 #include "LookupFixture.h"
 
 using namespace LookupFixture;
@@ -34,6 +37,27 @@ Run run(const QStringList &arguments, const QString &script = {})
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+// The program through `sh -c 'script'` with its standard output a pipe that nobody reads any more, and SIGPIPE
+// ignored or not: what the shell's script writes on stderr.
+QString runIntoAClosedPipe(const QString &script, bool sigpipeIgnored)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return QStringLiteral("no pipe");
+    ::close(ends[0]);
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment());
+    process.setChildProcessModifier([&ends, sigpipeIgnored] {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[1]);
+        std::signal(SIGPIPE, sigpipeIgnored ? SIG_IGN : SIG_DFL);
+    });
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, qEnvironmentVariable("KESTRAVA_BINARY")});
+    ::close(ends[1]);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardError());
 }
 
 QString lineFeeds(QString text)
@@ -222,6 +246,43 @@ private slots:
         QCOMPARE(version.err, QString());
         QVERIFY2(QRegularExpression(QStringLiteral("^kestrava \\d+\\.\\d+\\.\\d+\\n$")).match(version.out).hasMatch(),
                  qPrintable(version.out));
+    }
+
+    // An answer that cannot be written is a failure: one line on stderr, status 1, whatever the answer was.
+    void anOutputThatFailsIsReported_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("error");
+        const QString full = QStringLiteral("kestrava: cannot write to standard output: No space left on device\n");
+        const QString closed = QStringLiteral("kestrava: cannot write to standard output: Bad file descriptor\n");
+        for (const char *arguments : {"--print mov", "--list", "--help", "--version", "--find '除法'"}) {
+            QTest::addRow("%s into a full disk", arguments) << arguments << ">/dev/full" << full;
+            QTest::addRow("%s with stdout closed", arguments) << arguments << ">&-" << closed;
+        }
+        // A not-found answer writes nothing: its status and line stay what they are.
+        QTest::newRow("an unknown mnemonic, stdout closed") << "--print QQ"
+                                                            << ">&-"
+                                                            << "kestrava: no instruction QQ\n";
+    }
+
+    void anOutputThatFailsIsReported()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(QString, output);
+        QFETCH(QString, error);
+        const Run result = run({}, QStringLiteral("exec \"$0\" %1 %2").arg(arguments, output));
+        QCOMPARE(result.err, error);
+        QCOMPARE(result.exitCode, 1);
+    }
+
+    // As command-line tools do: killed by SIGPIPE (status 141 in the shell), or where SIGPIPE is ignored, a quiet
+    // end with a non-zero status.
+    void aReaderThatGoesAwayEndsTheOutputQuietly()
+    {
+        const QString script = QStringLiteral("\"$0\" --list; echo \"status $?\" >&2");
+        QCOMPARE(runIntoAClosedPipe(script, false), QStringLiteral("status 141\n"));
+        QCOMPARE(runIntoAClosedPipe(script, true), QStringLiteral("status 1\n"));
     }
 
     // Status 2, one line saying what is wrong, then the usage, all on stderr.
