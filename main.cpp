@@ -16,23 +16,42 @@
 
 namespace {
 
-const char *const NoDisplay = "kestrava needs a graphical display: run it on a desktop, or under a virtual one with "
-                              "\"xvfb-run -a kestrava\".\n";
-
-bool displayExpected()
+// What a start without a display is told; over ssh or in a console, the terminal look-up is what it wants.
+QByteArray noDisplay(const QString &word)
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+    return "kestrava needs a graphical display for its window: run it on a desktop, or under a virtual one with "
+           "\"xvfb-run -a kestrava\"; in a terminal, \"kestrava --print " +
+           (word.isEmpty() ? QByteArrayLiteral("MNEMONIC") : word.toUtf8()) + "\" prints the entry.\n";
+}
+
+QByteArray noDisplaySentence;
+
+// Whether a display is there to open: Qt's -platform and -display options count before the environment.
+bool displayExpected(const CommandLine::Request &request)
+{
+    const QString platform = request.platform.isNull() ? qEnvironmentVariable("QT_QPA_PLATFORM") : request.platform;
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) &&
+        !platform.startsWith(QLatin1String("wayland")))
         return true;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !request.display.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The hand-over socket is the one of the display this start opens. SingleInstance reads that display from DISPLAY
+// and QT_QPA_PLATFORM, so a -display or -platform option given on the command line stands for them there.
+void sessionFollowsDisplayOptions(const CommandLine::Request &request)
+{
+    if (!request.display.isNull())
+        qputenv("DISPLAY", request.display.toLocal8Bit());
+    if (!request.platform.isNull())
+        qputenv("QT_QPA_PLATFORM", request.platform.toLocal8Bit());
 }
 
 // Qt ends with an abort when it cannot open the display it was given; say it in one sentence instead.
 void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtFatalMsg) {
-        std::fputs(NoDisplay, stderr);
-        std::fflush(stderr);
+        StandardStreams::writeError(noDisplaySentence);
         std::_Exit(EXIT_FAILURE);
     }
     if (type != QtDebugMsg)
@@ -48,10 +67,12 @@ int main(int argc, char *argv[])
     const CommandLine::Request request = CommandLine::read(argc, argv);
     if (request.inTerminal)
         return CommandLine::runInTerminal(argc, argv);
-    if (!displayExpected()) {
-        std::fputs(NoDisplay, stderr);
+    noDisplaySentence = noDisplay(request.word);
+    if (!displayExpected(request)) {
+        StandardStreams::writeError(noDisplaySentence);
         return EXIT_FAILURE;
     }
+    sessionFollowsDisplayOptions(request);
     // One window per session: the program already running takes the word over.
     if (const std::optional<int> status = SingleInstance::handOver(request.word))
         return *status;

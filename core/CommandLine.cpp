@@ -81,7 +81,9 @@ QStringList decodedArguments(int argc, char *argv[])
     return arguments;
 }
 
-QStringList withoutQtOptions(const QStringList &arguments)
+// The arguments without Qt's own options; the values of -display and -platform go to `qt` where one is given (the
+// last, as Qt takes them).
+QStringList withoutQtOptions(const QStringList &arguments, Request *qt = nullptr)
 {
     QStringList kept{arguments.constFirst()};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -100,7 +102,12 @@ QStringList withoutQtOptions(const QStringList &arguments)
         if (argument.startsWith(u'-') && argument.size() > 1) {
             const QStringView name = QStringView(argument).sliced(argument.startsWith(QLatin1String("--")) ? 2 : 1);
             if (isQtOption(name, takesValue)) {
-                i += takesValue ? 1 : 0;
+                if (takesValue && ++i < arguments.size() && qt) {
+                    if (name == QLatin1String("display"))
+                        qt->display = arguments[i];
+                    else if (name == QLatin1String("platform"))
+                        qt->platform = arguments[i];
+                }
                 continue;
             }
         }
@@ -159,8 +166,9 @@ QStringList sortedKeys()
     return keys;
 }
 
-int printEntry(const QString &argument)
+int printEntry(const QString &given)
 {
+    const QString argument = given.trimmed();
     const int entry = InstructionTable::entryFor(InstructionTable::normalizedKey(argument));
     if (entry == 0) {
         QString message = QStringLiteral("kestrava: no instruction %1").arg(shown(argument));
@@ -332,15 +340,15 @@ Request read(int argc, char *argv[])
     QCommandLineParser parser;
     const Options options(parser);
     Request request;
-    if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv))) || !parser.optionNames().isEmpty()) {
+    if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv), &request)) || !parser.optionNames().isEmpty()) {
         request.inTerminal = true;
         return request;
     }
     const QStringList words = parser.positionalArguments();
-    if (words.size() > 1 || (words.size() == 1 && !isWindowWord(words.constFirst())))
+    if (words.size() > 1 || (words.size() == 1 && !isWindowWord(words.constFirst().trimmed())))
         request.inTerminal = true;
     else if (words.size() == 1)
-        request.word = words.constFirst();
+        request.word = words.constFirst().trimmed();
     return request;
 }
 
@@ -368,9 +376,10 @@ int lookUp(int argc, char *argv[])
     if (!prints.isEmpty())
         return printEntry(prints.constFirst());
     if (!finds.isEmpty()) {
-        if (finds.constFirst().isEmpty())
+        const QString text = finds.constFirst().trimmed();
+        if (text.isEmpty())
             return usageError(parser, QStringLiteral("--find needs a text to look for"));
-        return findText(finds.constFirst());
+        return findText(text);
     }
     if (parser.isSet(options.list))
         return answer(sortedKeys().join(u'\n') + u'\n');
@@ -378,7 +387,8 @@ int lookUp(int argc, char *argv[])
         return usageError(parser, QStringLiteral("one mnemonic at a time"));
     if (words.size() == 1)
         return usageError(
-            parser, QStringLiteral("not a mnemonic: %1 (--find looks for a text)").arg(shown(words.constFirst())));
+            parser,
+            QStringLiteral("not a mnemonic: %1 (--find looks for a text)").arg(shown(words.constFirst().trimmed())));
     return usageError(parser, QStringLiteral("nothing to do"));
 }
 

@@ -21,8 +21,12 @@ struct Request
 {
     // Answered in the terminal, with no display: --print, --find, --list, --help, --version and every mistake.
     bool inTerminal = false;
-    // For the window: the word to type into its search box; empty for none.
+    // For the window: the word to type into its search box, without the white space around it; empty for none.
     QString word;
+    // The values of Qt's own -display and -platform options, null where none is given: the display the window
+    // opens on, before the environment's DISPLAY and QT_QPA_PLATFORM.
+    QString display;
+    QString platform;
 };
 
 // Decides from the arguments alone, before any application object exists.
@@ -41,6 +45,8 @@ QString decodeArgument(const char *argument);
 QString shown(QStringView argument, int limit = 40);
 
 // Whether the window takes this word: 1 to 16 characters, each printable ASCII (no space) or its full-width form.
+// White space around a word on the command line (U+3000 and line ends too) is no part of it, for the window as for
+// --print and --find.
 bool isWindowWord(QStringView word);
 
 // The mnemonics, sorted as the list shows them, that start with the longest beginning of the normalized text that

@@ -1,11 +1,15 @@
 // The terminal look-ups of the real program, run with no display and an environment of PATH alone.
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 #include "LookupFixture.h"
+#include "XServer.h"
 
 using namespace LookupFixture;
 
@@ -108,6 +112,12 @@ private slots:
                                        << "JE";
         QTest::newRow("the empty explanation of PUSHF") << "pushf"
                                                         << "PUSHF";
+        // What an editor's selection carries around a word is no part of it.
+        QTest::newRow("spaces around") << " mov "
+                                       << "MOV";
+        QTest::newRow("a tab and a line end") << "\tjnz\r\n"
+                                              << "JNZ";
+        QTest::newRow("ideographic spaces around full width") << QStringLiteral("\u3000ｍｏｖ\u3000") << "MOV";
     }
 
     void printShowsTheEntryAsThePanesDo()
@@ -183,6 +193,8 @@ private slots:
             << QStringList{QStringLiteral("JE\t条件转移指令 JE/JZ"), QStringLiteral("JZ\t条件转移指令 JE/JZ")};
         QTest::newRow("full width folded") << QStringLiteral("ＩＮＴＥＧＥＲ ＤＩＶＩＤＥ")
                                            << QStringList{QStringLiteral("IDIV\t除法指令 IDIV(Integer Divide)")};
+        QTest::newRow("white space around") << QStringLiteral("\u3000integer divide\n")
+                                            << QStringList{QStringLiteral("IDIV\t除法指令 IDIV(Integer Divide)")};
     }
 
     void findListsTheMnemonicsWhoseTextsContainTheText()
@@ -197,7 +209,7 @@ private slots:
         for (const QString &line : some)
             QVERIFY2(lines.contains(line), qPrintable(line));
         // Each line: a key whose entry's texts hold the text, then the entry's heading.
-        const QString folded = text.normalized(QString::NormalizationForm_KC);
+        const QString folded = text.trimmed().normalized(QString::NormalizationForm_KC);
         for (const QString &line : lines) {
             const QString key = line.section(u'\t', 0, 0);
             const int entry = InstructionTable::entryFor(key);
@@ -304,6 +316,10 @@ private slots:
         QTest::newRow("--print and a mnemonic") << QStringList{"--print", "MOV", "JNZ"}
                                                 << "kestrava: one of --print, --find, --list or a mnemonic at a time";
         QTest::newRow("--find nothing") << QStringList{"--find", ""} << "kestrava: --find needs a text to look for";
+        QTest::newRow("--find white space")
+            << QStringList{"--find", QStringLiteral(" \u3000\n")} << "kestrava: --find needs a text to look for";
+        QTest::newRow("white space for the window")
+            << QStringList{" "} << QStringLiteral("kestrava: not a mnemonic: \"\" (--find looks for a text)");
         QTest::newRow("two mnemonics for the window")
             << QStringList{"MOV", "JNZ"} << "kestrava: one mnemonic at a time";
         QTest::newRow("a word the window does not take")
@@ -325,13 +341,72 @@ private slots:
         QCOMPARE(result.exitCode, 2);
     }
 
-    // The window's own start still needs a display, and says so, as it did before there were options.
+    // The window's own start still needs a display, and says so, pointing at the look-up that needs none.
+    void aMnemonicForTheWindowStillNeedsADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("a mnemonic") << QStringList{"MOV"} << "MOV";
+        QTest::newRow("one with white space around") << QStringList{" jnz\n"} << "jnz";
+        QTest::newRow("none") << QStringList() << "MNEMONIC";
+    }
+
     void aMnemonicForTheWindowStillNeedsADisplay()
     {
-        const Run result = run({QStringLiteral("MOV")});
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, printed);
+        const Run result = run(arguments);
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QString());
         QVERIFY2(result.err.startsWith(QLatin1String("kestrava needs a graphical display")), qPrintable(result.err));
+        QVERIFY2(result.err.endsWith(
+                     QStringLiteral("; in a terminal, \"kestrava --print %1\" prints the entry.\n").arg(printed)),
+                 qPrintable(result.err));
+        QCOMPARE(result.err.count(u'\n'), 1);
+    }
+
+    // Qt's own -display and -platform name the display where DISPLAY does not; the hand-over socket is that
+    // display's, so a second start with the same option hands its word over and ends.
+    void qtsDisplayOptionsStandForTheEnvironment()
+    {
+        const XServer server(false);
+        QVERIFY2(server.isRunning(), "Xvfb could not be started");
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        const auto start = [&environment](const QStringList &arguments, bool firstFrameEnds) {
+            auto *process = new QProcess;
+            QProcessEnvironment own = environment;
+            if (firstFrameEnds)
+                own.insert(QStringLiteral("KESTRAVA_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+            process->setProcessEnvironment(own);
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process->start(qEnvironmentVariable("KESTRAVA_BINARY"), arguments);
+            return std::unique_ptr<QProcess>(process);
+        };
+        const auto endsWell = [](QProcess &process) {
+            return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+                   process.exitCode() == 0;
+        };
+        for (const QStringList &arguments :
+             {QStringList{"-display", server.display(), "JNZ"}, QStringList{"--platform", "offscreen", "JNZ"}}) {
+            const std::unique_ptr<QProcess> alone = start(arguments, true);
+            QVERIFY2(endsWell(*alone), qPrintable(arguments.join(u' ')));
+        }
+        const std::unique_ptr<QProcess> window = start({QStringLiteral("-display"), server.display()}, false);
+        QVERIFY(QTest::qWaitFor(
+            [&runtime] {
+                return !QDir(runtime.path()).entryList({QStringLiteral("kestrava*")}, QDir::System).isEmpty();
+            },
+            20000));
+        const std::unique_ptr<QProcess> second =
+            start({QStringLiteral("-display"), server.display(), QStringLiteral("MOV")}, false);
+        const bool handedOver = endsWell(*second);
+        window->terminate();
+        window->waitForFinished();
+        QVERIFY(handedOver);
     }
 };
 
