@@ -6,7 +6,6 @@
 #include "lookup/WindowRequest.h"
 #include "lookup/frmListSearch.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -24,6 +23,7 @@ QByteArray noDisplay(const QString &word)
            (word.isEmpty() ? QByteArrayLiteral("MNEMONIC") : word.toUtf8()) + "\" prints the entry.\n";
 }
 
+// Said where Qt cannot open the display while the application is made; empty once it is.
 QByteArray noDisplaySentence;
 
 // Whether a display is there to open: Qt's -platform and -display options count before the environment.
@@ -47,15 +47,18 @@ void sessionFollowsDisplayOptions(const CommandLine::Request &request)
         qputenv("QT_QPA_PLATFORM", request.platform.toLocal8Bit());
 }
 
-// Qt ends with an abort when it cannot open the display it was given; say it in one sentence instead.
-void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+// Qt's messages, escaped: they may repeat an argument (-display, -platform, -style) or DISPLAY whole. While the
+// application is made, Qt ends with an abort when it cannot open the display it was given; that is said in one
+// sentence instead.
+void messages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtFatalMsg) {
+    if (type == QtFatalMsg && !noDisplaySentence.isEmpty()) {
         StandardStreams::writeError(noDisplaySentence);
         std::_Exit(EXIT_FAILURE);
     }
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+    const QString line = qFormatLogMessage(type, context, message);
+    if (!line.isNull())
+        StandardStreams::writeError((CommandLine::shownMessage(line) + u'\n').toUtf8());
 }
 
 } // namespace
@@ -76,9 +79,9 @@ int main(int argc, char *argv[])
     // One window per session: the program already running takes the word over.
     if (const std::optional<int> status = SingleInstance::handOver(request.word))
         return *status;
-    const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
+    qInstallMessageHandler(messages);
     forms::Application app(argc, argv);
-    qInstallMessageHandler(previous);
+    noDisplaySentence.clear();
     forms::installQtChineseTexts(app);
     SingleInstance session;
     if (const std::optional<int> status = session.listen(request.word))

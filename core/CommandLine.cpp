@@ -268,16 +268,18 @@ QString decodeArgument(const char *argument)
     return text;
 }
 
-QString shown(QStringView argument, int limit)
+namespace {
+
+// A text with every character that could act on a terminal escaped (see shown), cut after `limit` bytes of UTF-8
+// with "…"; a tab kept where `tabs` says so.
+QString escaped(QStringView text, int limit, bool tabs)
 {
-    if (argument.isEmpty())
-        return QStringLiteral("\"\"");
-    QString text;
-    int characters = 0;
-    for (qsizetype i = 0; i < argument.size(); ++i) {
-        char32_t code = argument[i].unicode();
-        if (QChar::isHighSurrogate(code) && i + 1 < argument.size() && argument[i + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(argument[i].unicode(), argument[i + 1].unicode());
+    QString kept;
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
             ++i;
         }
         QString piece;
@@ -288,7 +290,7 @@ QString shown(QStringView argument, int limit)
         else if (code == '\n')
             piece = QStringLiteral("\\n");
         else if (code == '\t')
-            piece = QStringLiteral("\\t");
+            piece = tabs ? QStringLiteral("\t") : QStringLiteral("\\t");
         else if (code == '\r')
             piece = QStringLiteral("\\r");
         else if (code < 0x20 || code == 0x7F)
@@ -297,15 +299,32 @@ QString shown(QStringView argument, int limit)
             piece = QStringLiteral("\\u%1").arg(static_cast<uint>(code), code > 0xFFFF ? 6 : 4, 16, QLatin1Char('0'));
         else
             piece = QString::fromUcs4(&code, 1);
-        const int pieceCharacters = code > 0xFFFF ? 1 : static_cast<int>(piece.size());
-        if (characters + pieceCharacters > limit) {
-            text += QStringLiteral("…");
+        const int pieceBytes = code < 0x80 ? static_cast<int>(piece.size()) : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (bytes + pieceBytes > limit) {
+            kept += QStringLiteral("…");
             break;
         }
-        text += piece;
-        characters += pieceCharacters;
+        kept += piece;
+        bytes += pieceBytes;
     }
-    return text;
+    return kept;
+}
+
+} // namespace
+
+QString shown(QStringView argument, int limit)
+{
+    if (argument.isEmpty())
+        return QStringLiteral("\"\"");
+    return escaped(argument, limit, false);
+}
+
+QString shownMessage(QStringView message)
+{
+    QStringList lines;
+    for (const QStringView line : message.split(u'\n'))
+        lines.append(escaped(line, MaxMessageLine, true));
+    return lines.join(u'\n');
 }
 
 bool isWindowWord(QStringView word)

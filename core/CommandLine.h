@@ -41,8 +41,15 @@ int runInTerminal(int argc, char *argv[]);
 QString decodeArgument(const char *argument);
 
 // An argument fit for a message line: control characters, invalid bytes and other invisible characters escaped
-// (\n, \x1b, \u202e …), a backslash doubled, and cut after `limit` characters with "…".
+// (\n, \x1b, \u202e …), a backslash doubled, and cut after `limit` bytes of UTF-8 with "…".
 QString shown(QStringView argument, int limit = 40);
+
+// The longest line of a message shown, in bytes of UTF-8.
+inline constexpr int MaxMessageLine = 400;
+
+// A message of Qt's fit for the terminal (it may repeat an argument or DISPLAY whole): each line escaped as shown
+// does, tabs kept, and cut after MaxMessageLine bytes.
+QString shownMessage(QStringView message);
 
 // Whether the window takes this word: 1 to 16 characters, each printable ASCII (no space) or its full-width form.
 // White space around a word on the command line (U+3000 and line ends too) is no part of it, for the window as for

@@ -10,6 +10,7 @@
 
 #include "LookupFixture.h"
 #include "XServer.h"
+#include "core/CommandLine.h"
 
 using namespace LookupFixture;
 
@@ -162,6 +163,13 @@ private slots:
         QTest::newRow("a line break and a right-to-left override")
             << QStringList{"--print", QStringLiteral("\u202EMOV\nrm -rf")} << QString()
             << "kestrava: no instruction \\u202eMOV\\nrm -rf";
+        // The echo is bounded in bytes, whatever the characters' width in UTF-16 or on the screen.
+        QTest::newRow("1,000 characters outside the BMP")
+            << QStringList{"--print", QString(1000, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("😀"))}
+            << QString()
+            << QStringLiteral("kestrava: no instruction %1…").arg(QString(10, u'x').replace(u'x', QStringLiteral("😀")));
+        QTest::newRow("Chinese") << QStringList{"--print", QString(100, QChar(0x9664))} << QString()
+                                 << QStringLiteral("kestrava: no instruction %1…").arg(QString(13, QChar(0x9664)));
         QTest::newRow("escapes cut whole")
             << QStringList() << R"sh(exec "$0" --print "$(printf 'MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\001')")sh"
             << QStringLiteral("kestrava: no instruction MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM…; did you mean MOV, "
@@ -363,6 +371,39 @@ private slots:
                      QStringLiteral("; in a terminal, \"kestrava --print %1\" prints the entry.\n").arg(printed)),
                  qPrintable(result.err));
         QCOMPARE(result.err.count(u'\n'), 1);
+    }
+
+    // Qt repeats these values in its start-up warnings; they reach the terminal escaped, each line bounded.
+    void qtsMessagesReachTheTerminalEscaped_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("-display") << R"sh(exec "$0" -display "$(printf 'X\033]0;title\007\033[2J')")sh"
+                                  << "display X\\x1b]0;title\\x07\\x1b[2J";
+        QTest::newRow("DISPLAY") << R"sh(DISPLAY="$(printf ':\033[31m\302\233')" exec "$0")sh"
+                                 << "display :\\x1b[31m\\u009b";
+        QTest::newRow("-platform") << R"sh(exec "$0" -platform "$(printf 'x\033[2J')")sh"
+                                   << "plugin \"x\\x1b[2j\"";
+        QTest::newRow("-style")
+            << R"sh(KESTRAVA_EXIT_AFTER_FIRST_FRAME=1 exec "$0" -platform offscreen -style "$(printf '\033[2J')")sh"
+            << "style override '\\x1b[2J'";
+        QTest::newRow("a long -display") << R"sh(exec "$0" -display "$(head -c 100000 /dev/zero | tr '\0' x)")sh"
+                                         << "display xxxx";
+    }
+
+    void qtsMessagesReachTheTerminalEscaped()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, shown);
+        const QTemporaryDir runtime;
+        const Run result = run({}, QStringLiteral("export XDG_RUNTIME_DIR='%1'; ").arg(runtime.path()) + script);
+        QVERIFY2(result.err.contains(shown), qPrintable(result.err));
+        const QStringList lines = result.err.split(u'\n');
+        for (const QString &line : lines) {
+            QVERIFY2(line.toUtf8().size() <= CommandLine::MaxMessageLine + 3, qPrintable(line.left(100)));
+            for (const QChar c : line)
+                QVERIFY2(c == u'\t' || (c.isPrint() && c.unicode() != 0x7F), qPrintable(line));
+        }
     }
 
     // Qt's own -display and -platform name the display where DISPLAY does not; the hand-over socket is that
