@@ -289,8 +289,28 @@ private slots:
         QVERIFY2(!man.output.contains(QLatin1String("warning")), qPrintable(man.output));
         const QString text = QString(man.output).remove(QRegularExpression(QStringLiteral(".\b")));
         for (const char *word : {"--print", "--find", "--list", "--help", "--version", "MNEMONIC", "EXIT STATUS",
-                                 "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "FILES"})
+                                 "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "FILES", "EXAMPLES", "keywordprg"})
             QVERIFY2(text.contains(QLatin1String(word)), word);
+    }
+
+    // What the program keeps on disk is said, in the manual's FILES and in the metainfo: its socket and lock file,
+    // Qt's translation that it reads.
+    void manualAndMetainfoSayWhatTheProgramKeeps()
+    {
+        const Result gunzip = run(QStringLiteral("gzip"),
+                                  {QStringLiteral("-dc"), m_root + QStringLiteral("/share/man/man1/kestrava.1.gz")});
+        QVERIFY_RUN(gunzip);
+        const QString &manual = gunzip.output;
+        const QString files = manual.section(QStringLiteral(".SH FILES"), 1).section(QStringLiteral(".SH "), 0, 0);
+        for (const char *said : {"socket", "lock file", "XDG_RUNTIME_DIR", "/tmp/kestrava", "qtbase_zh_CN.qm"})
+            QVERIFY2(files.contains(QLatin1String(said)), said);
+        QFile metainfo(m_root + QStringLiteral("/share/metainfo/%1.metainfo.xml").arg(QLatin1String(AppId)));
+        QVERIFY(metainfo.open(QIODevice::ReadOnly));
+        const QString description = QString::fromUtf8(metainfo.readAll());
+        for (const QString &said : {QStringLiteral("socket"), QStringLiteral("lock file"), QStringLiteral("套接字")})
+            QVERIFY2(description.contains(said), qPrintable(said));
+        for (const QString &claim : {QStringLiteral("no files"), QStringLiteral("不读写任何文件")})
+            QVERIFY2(!description.contains(claim) && !manual.contains(claim), qPrintable(claim));
     }
 
     // Completion as bash does it, with the program's --list stood in for by a shell function.
