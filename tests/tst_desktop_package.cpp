@@ -320,9 +320,15 @@ private slots:
         QTest::addColumn<QString>("offered");
         QTest::newRow("an option") << QStringLiteral("kestrava --pr") << QStringLiteral("--print");
         QTest::newRow("every option") << QStringLiteral("kestrava -")
-                                      << QStringLiteral("--print --find --list --help --version");
+                                      << QStringLiteral("--print --find --list --help --version -h -v");
+        QTest::newRow("a short option") << QStringLiteral("kestrava -h") << QStringLiteral("-h");
         QTest::newRow("first argument") << QStringLiteral("kestrava JN") << QStringLiteral("JNZ JNE");
         QTest::newRow("lower case") << QStringLiteral("kestrava jn") << QStringLiteral("jnz jne");
+        QTest::newRow("mixed case") << QStringLiteral("kestrava Jn") << QStringLiteral("JNZ JNE");
+        // bash splits a word at "=", so --print=mo reaches the completion as three words.
+        QTest::newRow("--print=mo") << QStringLiteral("kestrava --print = mo") << QStringLiteral("mov movs");
+        QTest::newRow("--print=") << QStringLiteral("kestrava --print =") << QStringLiteral("JNZ JNE MOV MOVS");
+        QTest::newRow("--find=") << QStringLiteral("kestrava --find = MO") << QString();
         QTest::newRow("after --print") << QStringLiteral("kestrava --print MO") << QStringLiteral("MOV MOVS");
         QTest::newRow("after --find") << QStringLiteral("kestrava --find MO") << QString();
         QTest::newRow("second argument") << QStringLiteral("kestrava MOV J") << QString();
