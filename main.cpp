@@ -6,74 +6,73 @@
 #include "lookup/WindowRequest.h"
 #include "lookup/frmListSearch.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "FirstFrame.h"
 #include "core/CommandLine.h"
+#include "core/StandardStreams.h"
 
 namespace {
 
-const char *const NoDisplay = "kestrava needs a graphical display: run it on a desktop, or under a virtual one with "
-                              "\"xvfb-run -a kestrava\".\n";
-
-bool displayExpected()
+// What a start without a display is told; over ssh or in a console, the terminal look-up is what it wants.
+QByteArray noDisplay(const QString &word)
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
-        return true;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return "kestrava needs a graphical display for its window: run it on a desktop, or under a virtual one with "
+           "\"xvfb-run -a kestrava\"; in a terminal, \"kestrava --print " +
+           (word.isEmpty() ? QByteArrayLiteral("MNEMONIC") : word.toUtf8()) + "\" prints the entry.\n";
 }
 
-// Qt ends with an abort when it cannot open the display it was given; say it in one sentence instead.
-void startupMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+// Said where Qt cannot open the display while the application is made; empty once it is.
+QByteArray noDisplaySentence;
+
+// Whether a display is there to open: Qt's -platform and -display options count before the environment.
+bool displayExpected(const CommandLine::Request &request)
 {
-    if (type == QtFatalMsg) {
-        std::fputs(NoDisplay, stderr);
-        std::fflush(stderr);
+    const QString platform = request.platform.isNull() ? qEnvironmentVariable("QT_QPA_PLATFORM") : request.platform;
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) &&
+        !platform.startsWith(QLatin1String("wayland")))
+        return true;
+    return !request.display.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Qt's messages, escaped: they may repeat an argument (-display, -platform, -style) or DISPLAY whole. While the
+// application is made, Qt ends with an abort when it cannot open the display it was given; that is said in one
+// sentence instead.
+void messages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg && !noDisplaySentence.isEmpty()) {
+        StandardStreams::writeError(noDisplaySentence);
         std::_Exit(EXIT_FAILURE);
     }
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-// The value of one of Qt's own options (-display NAME, -platform NAME, also with two dashes), read as Qt reads it:
-// Qt takes it before the environment.
-QString qtOption(int argc, char *argv[], const char *name)
-{
-    QString value;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (argv[i][0] != '-')
-            continue;
-        const char *option = argv[i][1] == '-' ? argv[i] + 2 : argv[i] + 1;
-        if (std::strcmp(option, name) == 0)
-            value = QString::fromLocal8Bit(argv[++i]);
-    }
-    return value;
+    const QString line = qFormatLogMessage(type, context, message);
+    if (!line.isNull())
+        StandardStreams::writeError((CommandLine::shownMessage(line) + u'\n').toUtf8());
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    StandardStreams::holdOpen();
     // Look-ups in the terminal, and mistakes on the command line, are answered without a display.
     const CommandLine::Request request = CommandLine::read(argc, argv);
     if (request.inTerminal)
         return CommandLine::runInTerminal(argc, argv);
-    if (!displayExpected()) {
-        std::fputs(NoDisplay, stderr);
+    noDisplaySentence = noDisplay(request.word);
+    if (!displayExpected(request)) {
+        StandardStreams::writeError(noDisplaySentence);
         return EXIT_FAILURE;
     }
     // One window per session: the window already open takes the word over. Looked for with plain system calls,
     // before anything else is loaded; the session's socket is the one for the display Qt will open.
-    SingleInstance session({qtOption(argc, argv, "display"), qtOption(argc, argv, "platform")});
+    SingleInstance session({request.display, request.platform});
     if (const std::optional<int> status = session.handOver(request.word))
         return *status;
-    const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
+    qInstallMessageHandler(messages);
     forms::Application app(argc, argv);
-    qInstallMessageHandler(previous);
+    noDisplaySentence.clear();
     forms::installQtChineseTextsBeforeFirstMenu(app);
     QObject::connect(&session, &SingleInstance::requested, [](const QString &word) { WindowRequest::comeBack(word); });
     // Errors inside the event loop stop at forms::Application; these are the ones raised before it runs.

@@ -6,12 +6,12 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "core/InstructionTable.h"
 #include "core/LanguageServer.h"
 #include "core/ListMatch.h"
+#include "core/StandardStreams.h"
 
 #ifndef KESTRAVA_VERSION
 #define KESTRAVA_VERSION "0"
@@ -48,7 +48,7 @@ struct Options
                            "Without an option it opens the lookup window, on MNEMONIC if one is given, as if it\n"
                            "were typed into the search box; while the window is open in this session, a new start\n"
                            "hands MNEMONIC over to it and ends. Mnemonics match in any case and width.\n"
-                           "Exit status: 0 done, 1 not found, 2 a mistake on the command line."));
+                           "Exit status: 0 done, 1 not found or not written, 2 a mistake on the command line."));
         parser.addOptions({print, find, list, lsp, help, version});
         parser.addPositionalArgument(QStringLiteral("MNEMONIC"),
                                      QStringLiteral("The mnemonic to open the window on (at most 16 characters)."),
@@ -85,7 +85,9 @@ QStringList decodedArguments(int argc, char *argv[])
     return arguments;
 }
 
-QStringList withoutQtOptions(const QStringList &arguments)
+// The arguments without Qt's own options; the values of -display and -platform go to `qt` where one is given (the
+// last, as Qt takes them).
+QStringList withoutQtOptions(const QStringList &arguments, Request *qt = nullptr)
 {
     QStringList kept{arguments.constFirst()};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -104,7 +106,12 @@ QStringList withoutQtOptions(const QStringList &arguments)
         if (argument.startsWith(u'-') && argument.size() > 1) {
             const QStringView name = QStringView(argument).sliced(argument.startsWith(QLatin1String("--")) ? 2 : 1);
             if (isQtOption(name, takesValue)) {
-                i += takesValue ? 1 : 0;
+                if (takesValue && ++i < arguments.size() && qt) {
+                    if (name == QLatin1String("display"))
+                        qt->display = arguments[i];
+                    else if (name == QLatin1String("platform"))
+                        qt->platform = arguments[i];
+                }
                 continue;
             }
         }
@@ -113,10 +120,15 @@ QStringList withoutQtOptions(const QStringList &arguments)
     return kept;
 }
 
-void write(std::FILE *stream, const QString &text)
+// The answer on standard output: Found, or Failed where it could not be written.
+int answer(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    return StandardStreams::writeOut(text.toUtf8()) ? Found : Failed;
+}
+
+void complain(const QString &text)
+{
+    StandardStreams::writeError(text.toUtf8());
 }
 
 QString lineFeeds(QString text)
@@ -133,7 +145,7 @@ QString helpText(const QCommandLineParser &parser)
 
 int usageError(const QCommandLineParser &parser, const QString &message)
 {
-    write(stderr, QStringLiteral("kestrava: %1\n\n%2").arg(message, helpText(parser)));
+    complain(QStringLiteral("kestrava: %1\n\n%2").arg(message, helpText(parser)));
     return UsageError;
 }
 
@@ -153,8 +165,9 @@ QStringList sortedKeys()
     return ListMatch::sortedMnemonics();
 }
 
-int printEntry(const QString &argument)
+int printEntry(const QString &given)
 {
+    const QString argument = given.trimmed();
     const int entry = InstructionTable::entryFor(InstructionTable::normalizedKey(argument));
     if (entry == 0) {
         QString message = QStringLiteral("kestrava: no instruction %1").arg(shown(argument));
@@ -166,23 +179,22 @@ int printEntry(const QString &argument)
             }
             message += QStringLiteral("; did you mean %1?").arg(suggestions.join(QLatin1String(", ")));
         }
-        write(stderr, message + u'\n');
+        complain(message + u'\n');
         return NotFound;
     }
     const std::vector<QString> fields = InstructionTable::readFields();
     if (fields.empty()) {
-        write(stderr, QStringLiteral("kestrava: the descriptions are missing from the program\n"));
+        complain(QStringLiteral("kestrava: the descriptions are missing from the program\n"));
         return NotFound;
     }
-    write(stdout, InstructionTable::entryText(fields, entry));
-    return Found;
+    return answer(InstructionTable::entryText(fields, entry));
 }
 
 int findText(const QString &argument)
 {
     const std::vector<QString> fields = InstructionTable::readFields();
     if (fields.empty()) {
-        write(stderr, QStringLiteral("kestrava: the descriptions are missing from the program\n"));
+        complain(QStringLiteral("kestrava: the descriptions are missing from the program\n"));
         return NotFound;
     }
     // Compatibility forms folded on both sides: ＝ finds =, and ｍｏｖ finds MOV.
@@ -199,11 +211,10 @@ int findText(const QString &argument)
             found += key + u'\t' + InstructionTable::heading(fields, entry) + u'\n';
     }
     if (found.isEmpty()) {
-        write(stderr, QStringLiteral("kestrava: no instruction text contains %1\n").arg(shown(argument)));
+        complain(QStringLiteral("kestrava: no instruction text contains %1\n").arg(shown(argument)));
         return NotFound;
     }
-    write(stdout, found);
-    return Found;
+    return answer(found);
 }
 
 } // namespace
@@ -251,16 +262,18 @@ QString decodeArgument(const char *argument)
     return text;
 }
 
-QString shown(QStringView argument, int limit)
+namespace {
+
+// A text with every character that could act on a terminal escaped (see shown), cut after `limit` bytes of UTF-8
+// with "…"; a tab kept where `tabs` says so.
+QString escaped(QStringView text, int limit, bool tabs)
 {
-    if (argument.isEmpty())
-        return QStringLiteral("\"\"");
-    QString text;
-    int characters = 0;
-    for (qsizetype i = 0; i < argument.size(); ++i) {
-        char32_t code = argument[i].unicode();
-        if (QChar::isHighSurrogate(code) && i + 1 < argument.size() && argument[i + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(argument[i].unicode(), argument[i + 1].unicode());
+    QString kept;
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
             ++i;
         }
         QString piece;
@@ -271,7 +284,7 @@ QString shown(QStringView argument, int limit)
         else if (code == '\n')
             piece = QStringLiteral("\\n");
         else if (code == '\t')
-            piece = QStringLiteral("\\t");
+            piece = tabs ? QStringLiteral("\t") : QStringLiteral("\\t");
         else if (code == '\r')
             piece = QStringLiteral("\\r");
         else if (code < 0x20 || code == 0x7F)
@@ -280,15 +293,32 @@ QString shown(QStringView argument, int limit)
             piece = QStringLiteral("\\u%1").arg(static_cast<uint>(code), code > 0xFFFF ? 6 : 4, 16, QLatin1Char('0'));
         else
             piece = QString::fromUcs4(&code, 1);
-        const int pieceCharacters = code > 0xFFFF ? 1 : static_cast<int>(piece.size());
-        if (characters + pieceCharacters > limit) {
-            text += QStringLiteral("…");
+        const int pieceBytes = code < 0x80 ? static_cast<int>(piece.size()) : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (bytes + pieceBytes > limit) {
+            kept += QStringLiteral("…");
             break;
         }
-        text += piece;
-        characters += pieceCharacters;
+        kept += piece;
+        bytes += pieceBytes;
     }
-    return text;
+    return kept;
+}
+
+} // namespace
+
+QString shown(QStringView argument, int limit)
+{
+    if (argument.isEmpty())
+        return QStringLiteral("\"\"");
+    return escaped(argument, limit, false);
+}
+
+QString shownMessage(QStringView message)
+{
+    QStringList lines;
+    for (const QStringView line : message.split(u'\n'))
+        lines.append(escaped(line, MaxMessageLine, true));
+    return lines.join(u'\n');
 }
 
 bool isWindowWord(QStringView word)
@@ -323,19 +353,21 @@ Request read(int argc, char *argv[])
     QCommandLineParser parser;
     const Options options(parser);
     Request request;
-    if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv))) || !parser.optionNames().isEmpty()) {
+    if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv), &request)) || !parser.optionNames().isEmpty()) {
         request.inTerminal = true;
         return request;
     }
     const QStringList words = parser.positionalArguments();
-    if (words.size() > 1 || (words.size() == 1 && !isWindowWord(words.constFirst())))
+    if (words.size() > 1 || (words.size() == 1 && !isWindowWord(words.constFirst().trimmed())))
         request.inTerminal = true;
     else if (words.size() == 1)
-        request.word = words.constFirst();
+        request.word = words.constFirst().trimmed();
     return request;
 }
 
-int runInTerminal(int argc, char *argv[])
+namespace {
+
+int lookUp(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrava"));
@@ -344,14 +376,10 @@ int runInTerminal(int argc, char *argv[])
     const Options options(parser);
     if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv))))
         return usageError(parser, parseError(parser));
-    if (parser.isSet(options.help)) {
-        write(stdout, helpText(parser));
-        return Found;
-    }
-    if (parser.isSet(options.version)) {
-        write(stdout, QStringLiteral("kestrava %1\n").arg(QCoreApplication::applicationVersion()));
-        return Found;
-    }
+    if (parser.isSet(options.help))
+        return answer(helpText(parser));
+    if (parser.isSet(options.version))
+        return answer(QStringLiteral("kestrava %1\n").arg(QCoreApplication::applicationVersion()));
     const QStringList words = parser.positionalArguments();
     const QStringList prints = parser.values(options.print);
     const QStringList finds = parser.values(options.find);
@@ -366,20 +394,28 @@ int runInTerminal(int argc, char *argv[])
     if (!prints.isEmpty())
         return printEntry(prints.constFirst());
     if (!finds.isEmpty()) {
-        if (finds.constFirst().isEmpty())
+        const QString text = finds.constFirst().trimmed();
+        if (text.isEmpty())
             return usageError(parser, QStringLiteral("--find needs a text to look for"));
-        return findText(finds.constFirst());
+        return findText(text);
     }
-    if (parser.isSet(options.list)) {
-        write(stdout, sortedKeys().join(u'\n') + u'\n');
-        return Found;
-    }
+    if (parser.isSet(options.list))
+        return answer(sortedKeys().join(u'\n') + u'\n');
     if (words.size() > 1)
         return usageError(parser, QStringLiteral("one mnemonic at a time"));
     if (words.size() == 1)
         return usageError(
-            parser, QStringLiteral("not a mnemonic: %1 (--find looks for a text)").arg(shown(words.constFirst())));
+            parser,
+            QStringLiteral("not a mnemonic: %1 (--find looks for a text)").arg(shown(words.constFirst().trimmed())));
     return usageError(parser, QStringLiteral("nothing to do"));
+}
+
+} // namespace
+
+int runInTerminal(int argc, char *argv[])
+{
+    const int status = lookUp(argc, argv);
+    return StandardStreams::closeOut() ? status : Failed;
 }
 
 } // namespace CommandLine

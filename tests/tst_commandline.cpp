@@ -1,8 +1,16 @@
 // The terminal look-ups of the real program, run with no display and an environment of PATH alone.
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
 
 #include "LookupFixture.h"
+#include "XServer.h"
+#include "core/CommandLine.h"
 
 using namespace LookupFixture;
 
@@ -34,6 +42,27 @@ Run run(const QStringList &arguments, const QString &script = {})
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+// The program through `sh -c 'script'` with its standard output a pipe that nobody reads any more, and SIGPIPE
+// ignored or not: what the shell's script writes on stderr.
+QString runIntoAClosedPipe(const QString &script, bool sigpipeIgnored)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return QStringLiteral("no pipe");
+    ::close(ends[0]);
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment());
+    process.setChildProcessModifier([&ends, sigpipeIgnored] {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[1]);
+        std::signal(SIGPIPE, sigpipeIgnored ? SIG_IGN : SIG_DFL);
+    });
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, qEnvironmentVariable("KESTRAVA_BINARY")});
+    ::close(ends[1]);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardError());
 }
 
 QString lineFeeds(QString text)
@@ -84,6 +113,12 @@ private slots:
                                        << "JE";
         QTest::newRow("the empty explanation of PUSHF") << "pushf"
                                                         << "PUSHF";
+        // What an editor's selection carries around a word is no part of it.
+        QTest::newRow("spaces around") << " mov "
+                                       << "MOV";
+        QTest::newRow("a tab and a line end") << "\tjnz\r\n"
+                                              << "JNZ";
+        QTest::newRow("ideographic spaces around full width") << QStringLiteral("\u3000ｍｏｖ\u3000") << "MOV";
     }
 
     void printShowsTheEntryAsThePanesDo()
@@ -128,6 +163,13 @@ private slots:
         QTest::newRow("a line break and a right-to-left override")
             << QStringList{"--print", QStringLiteral("\u202EMOV\nrm -rf")} << QString()
             << "kestrava: no instruction \\u202eMOV\\nrm -rf";
+        // The echo is bounded in bytes, whatever the characters' width in UTF-16 or on the screen.
+        QTest::newRow("1,000 characters outside the BMP")
+            << QStringList{"--print", QString(1000, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("😀"))}
+            << QString()
+            << QStringLiteral("kestrava: no instruction %1…").arg(QString(10, u'x').replace(u'x', QStringLiteral("😀")));
+        QTest::newRow("Chinese") << QStringList{"--print", QString(100, QChar(0x9664))} << QString()
+                                 << QStringLiteral("kestrava: no instruction %1…").arg(QString(13, QChar(0x9664)));
         QTest::newRow("escapes cut whole")
             << QStringList() << R"sh(exec "$0" --print "$(printf 'MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\001')")sh"
             << QStringLiteral("kestrava: no instruction MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM…; did you mean MOV, "
@@ -159,6 +201,8 @@ private slots:
             << QStringList{QStringLiteral("JE\t条件转移指令 JE/JZ"), QStringLiteral("JZ\t条件转移指令 JE/JZ")};
         QTest::newRow("full width folded") << QStringLiteral("ＩＮＴＥＧＥＲ ＤＩＶＩＤＥ")
                                            << QStringList{QStringLiteral("IDIV\t除法指令 IDIV(Integer Divide)")};
+        QTest::newRow("white space around") << QStringLiteral("\u3000integer divide\n")
+                                            << QStringList{QStringLiteral("IDIV\t除法指令 IDIV(Integer Divide)")};
     }
 
     void findListsTheMnemonicsWhoseTextsContainTheText()
@@ -173,7 +217,7 @@ private slots:
         for (const QString &line : some)
             QVERIFY2(lines.contains(line), qPrintable(line));
         // Each line: a key whose entry's texts hold the text, then the entry's heading.
-        const QString folded = text.normalized(QString::NormalizationForm_KC);
+        const QString folded = text.trimmed().normalized(QString::NormalizationForm_KC);
         for (const QString &line : lines) {
             const QString key = line.section(u'\t', 0, 0);
             const int entry = InstructionTable::entryFor(key);
@@ -224,6 +268,43 @@ private slots:
                  qPrintable(version.out));
     }
 
+    // An answer that cannot be written is a failure: one line on stderr, status 1, whatever the answer was.
+    void anOutputThatFailsIsReported_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("error");
+        const QString full = QStringLiteral("kestrava: cannot write to standard output: No space left on device\n");
+        const QString closed = QStringLiteral("kestrava: cannot write to standard output: Bad file descriptor\n");
+        for (const char *arguments : {"--print mov", "--list", "--help", "--version", "--find '除法'"}) {
+            QTest::addRow("%s into a full disk", arguments) << arguments << ">/dev/full" << full;
+            QTest::addRow("%s with stdout closed", arguments) << arguments << ">&-" << closed;
+        }
+        // A not-found answer writes nothing: its status and line stay what they are.
+        QTest::newRow("an unknown mnemonic, stdout closed") << "--print QQ"
+                                                            << ">&-"
+                                                            << "kestrava: no instruction QQ\n";
+    }
+
+    void anOutputThatFailsIsReported()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(QString, output);
+        QFETCH(QString, error);
+        const Run result = run({}, QStringLiteral("exec \"$0\" %1 %2").arg(arguments, output));
+        QCOMPARE(result.err, error);
+        QCOMPARE(result.exitCode, 1);
+    }
+
+    // As command-line tools do: killed by SIGPIPE (status 141 in the shell), or where SIGPIPE is ignored, a quiet
+    // end with a non-zero status.
+    void aReaderThatGoesAwayEndsTheOutputQuietly()
+    {
+        const QString script = QStringLiteral("\"$0\" --list; echo \"status $?\" >&2");
+        QCOMPARE(runIntoAClosedPipe(script, false), QStringLiteral("status 141\n"));
+        QCOMPARE(runIntoAClosedPipe(script, true), QStringLiteral("status 1\n"));
+    }
+
     // Status 2, one line saying what is wrong, then the usage, all on stderr.
     void mistakesPrintTheUsageAndEndWithStatusTwo_data()
     {
@@ -243,6 +324,10 @@ private slots:
         QTest::newRow("--print and a mnemonic") << QStringList{"--print", "MOV", "JNZ"}
                                                 << "kestrava: one of --print, --find, --list or a mnemonic at a time";
         QTest::newRow("--find nothing") << QStringList{"--find", ""} << "kestrava: --find needs a text to look for";
+        QTest::newRow("--find white space")
+            << QStringList{"--find", QStringLiteral(" \u3000\n")} << "kestrava: --find needs a text to look for";
+        QTest::newRow("white space for the window")
+            << QStringList{" "} << QStringLiteral("kestrava: not a mnemonic: \"\" (--find looks for a text)");
         QTest::newRow("two mnemonics for the window")
             << QStringList{"MOV", "JNZ"} << "kestrava: one mnemonic at a time";
         QTest::newRow("a word the window does not take")
@@ -264,13 +349,105 @@ private slots:
         QCOMPARE(result.exitCode, 2);
     }
 
-    // The window's own start still needs a display, and says so, as it did before there were options.
+    // The window's own start still needs a display, and says so, pointing at the look-up that needs none.
+    void aMnemonicForTheWindowStillNeedsADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("a mnemonic") << QStringList{"MOV"} << "MOV";
+        QTest::newRow("one with white space around") << QStringList{" jnz\n"} << "jnz";
+        QTest::newRow("none") << QStringList() << "MNEMONIC";
+    }
+
     void aMnemonicForTheWindowStillNeedsADisplay()
     {
-        const Run result = run({QStringLiteral("MOV")});
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, printed);
+        const Run result = run(arguments);
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.out, QString());
         QVERIFY2(result.err.startsWith(QLatin1String("kestrava needs a graphical display")), qPrintable(result.err));
+        QVERIFY2(result.err.endsWith(
+                     QStringLiteral("; in a terminal, \"kestrava --print %1\" prints the entry.\n").arg(printed)),
+                 qPrintable(result.err));
+        QCOMPARE(result.err.count(u'\n'), 1);
+    }
+
+    // Qt repeats these values in its start-up warnings; they reach the terminal escaped, each line bounded.
+    void qtsMessagesReachTheTerminalEscaped_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("-display") << R"sh(exec "$0" -display "$(printf 'X\033]0;title\007\033[2J')")sh"
+                                  << "display X\\x1b]0;title\\x07\\x1b[2J";
+        QTest::newRow("DISPLAY") << R"sh(DISPLAY="$(printf ':\033[31m\302\233')" exec "$0")sh"
+                                 << "display :\\x1b[31m\\u009b";
+        QTest::newRow("-platform") << R"sh(exec "$0" -platform "$(printf 'x\033[2J')")sh"
+                                   << "plugin \"x\\x1b[2j\"";
+        QTest::newRow("-style")
+            << R"sh(KESTRAVA_EXIT_AFTER_FIRST_FRAME=1 exec "$0" -platform offscreen -style "$(printf '\033[2J')")sh"
+            << "style override '\\x1b[2J'";
+        QTest::newRow("a long -display") << R"sh(exec "$0" -display "$(head -c 100000 /dev/zero | tr '\0' x)")sh"
+                                         << "display xxxx";
+    }
+
+    void qtsMessagesReachTheTerminalEscaped()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, shown);
+        const QTemporaryDir runtime;
+        const Run result = run({}, QStringLiteral("export XDG_RUNTIME_DIR='%1'; ").arg(runtime.path()) + script);
+        QVERIFY2(result.err.contains(shown), qPrintable(result.err));
+        const QStringList lines = result.err.split(u'\n');
+        for (const QString &line : lines) {
+            QVERIFY2(line.toUtf8().size() <= CommandLine::MaxMessageLine + 3, qPrintable(line.left(100)));
+            for (const QChar c : line)
+                QVERIFY2(c == u'\t' || (c.isPrint() && c.unicode() != 0x7F), qPrintable(line));
+        }
+    }
+
+    // Qt's own -display and -platform name the display where DISPLAY does not; the hand-over socket is that
+    // display's, so a second start with the same option hands its word over and ends.
+    void qtsDisplayOptionsStandForTheEnvironment()
+    {
+        const XServer server(false);
+        QVERIFY2(server.isRunning(), "Xvfb could not be started");
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        const auto start = [&environment](const QStringList &arguments, bool firstFrameEnds) {
+            auto *process = new QProcess;
+            QProcessEnvironment own = environment;
+            if (firstFrameEnds)
+                own.insert(QStringLiteral("KESTRAVA_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+            process->setProcessEnvironment(own);
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process->start(qEnvironmentVariable("KESTRAVA_BINARY"), arguments);
+            return std::unique_ptr<QProcess>(process);
+        };
+        const auto endsWell = [](QProcess &process) {
+            return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+                   process.exitCode() == 0;
+        };
+        for (const QStringList &arguments :
+             {QStringList{"-display", server.display(), "JNZ"}, QStringList{"--platform", "offscreen", "JNZ"}}) {
+            const std::unique_ptr<QProcess> alone = start(arguments, true);
+            QVERIFY2(endsWell(*alone), qPrintable(arguments.join(u' ')));
+        }
+        const std::unique_ptr<QProcess> window = start({QStringLiteral("-display"), server.display()}, false);
+        QVERIFY(QTest::qWaitFor(
+            [&runtime] {
+                return !QDir(runtime.path()).entryList({QStringLiteral("kestrava*")}, QDir::System).isEmpty();
+            },
+            20000));
+        const std::unique_ptr<QProcess> second =
+            start({QStringLiteral("-display"), server.display(), QStringLiteral("MOV")}, false);
+        const bool handedOver = endsWell(*second);
+        window->terminate();
+        window->waitForFinished();
+        QVERIFY(handedOver);
     }
 };
 

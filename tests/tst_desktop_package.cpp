@@ -288,9 +288,30 @@ private slots:
         QVERIFY_RUN(man);
         QVERIFY2(!man.output.contains(QLatin1String("warning")), qPrintable(man.output));
         const QString text = QString(man.output).remove(QRegularExpression(QStringLiteral(".\b")));
-        for (const char *word : {"--print", "--find", "--list", "--lsp", "--help", "--version", "MNEMONIC", "EXIT STATUS",
-                                 "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "FILES"})
+        for (const char *word :
+             {"--print", "--find", "--list", "--lsp", "--help", "--version", "MNEMONIC", "EXIT STATUS",
+              "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "FILES", "EXAMPLES", "keywordprg"})
             QVERIFY2(text.contains(QLatin1String(word)), word);
+    }
+
+    // What the program keeps on disk is said, in the manual's FILES and in the metainfo: its socket and lock file,
+    // Qt's translation that it reads.
+    void manualAndMetainfoSayWhatTheProgramKeeps()
+    {
+        const Result gunzip = run(QStringLiteral("gzip"),
+                                  {QStringLiteral("-dc"), m_root + QStringLiteral("/share/man/man1/kestrava.1.gz")});
+        QVERIFY_RUN(gunzip);
+        const QString &manual = gunzip.output;
+        const QString files = manual.section(QStringLiteral(".SH FILES"), 1).section(QStringLiteral(".SH "), 0, 0);
+        for (const char *said : {"socket", "lock file", "XDG_RUNTIME_DIR", "/tmp/kestrava", "qtbase_zh_CN.qm"})
+            QVERIFY2(files.contains(QLatin1String(said)), said);
+        QFile metainfo(m_root + QStringLiteral("/share/metainfo/%1.metainfo.xml").arg(QLatin1String(AppId)));
+        QVERIFY(metainfo.open(QIODevice::ReadOnly));
+        const QString description = QString::fromUtf8(metainfo.readAll());
+        for (const QString &said : {QStringLiteral("socket"), QStringLiteral("lock file"), QStringLiteral("套接字")})
+            QVERIFY2(description.contains(said), qPrintable(said));
+        for (const QString &claim : {QStringLiteral("no files"), QStringLiteral("不读写任何文件")})
+            QVERIFY2(!description.contains(claim) && !manual.contains(claim), qPrintable(claim));
     }
 
     // Completion as bash does it, with the program's --list stood in for by a shell function.
@@ -300,9 +321,15 @@ private slots:
         QTest::addColumn<QString>("offered");
         QTest::newRow("an option") << QStringLiteral("kestrava --pr") << QStringLiteral("--print");
         QTest::newRow("every option") << QStringLiteral("kestrava -")
-                                      << QStringLiteral("--print --find --list --lsp --help --version");
+                                      << QStringLiteral("--print --find --list --lsp --help --version -h -v");
+        QTest::newRow("a short option") << QStringLiteral("kestrava -h") << QStringLiteral("-h");
         QTest::newRow("first argument") << QStringLiteral("kestrava JN") << QStringLiteral("JNZ JNE");
         QTest::newRow("lower case") << QStringLiteral("kestrava jn") << QStringLiteral("jnz jne");
+        QTest::newRow("mixed case") << QStringLiteral("kestrava Jn") << QStringLiteral("JNZ JNE");
+        // bash splits a word at "=", so --print=mo reaches the completion as three words.
+        QTest::newRow("--print=mo") << QStringLiteral("kestrava --print = mo") << QStringLiteral("mov movs");
+        QTest::newRow("--print=") << QStringLiteral("kestrava --print =") << QStringLiteral("JNZ JNE MOV MOVS");
+        QTest::newRow("--find=") << QStringLiteral("kestrava --find = MO") << QString();
         QTest::newRow("after --print") << QStringLiteral("kestrava --print MO") << QStringLiteral("MOV MOVS");
         QTest::newRow("after --find") << QStringLiteral("kestrava --find MO") << QString();
         QTest::newRow("after --lsp") << QStringLiteral("kestrava --lsp MO") << QString();
