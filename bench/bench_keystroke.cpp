@@ -28,7 +28,7 @@ frmListSearch &searchBoxAfter(const QString &keys)
     frmListSearch &w = frmListSearch::instance();
     w.txtSearch->setFocus(Qt::TabFocusReason);
     w.lstSearch->setListIndex(-1);
-    w.txtSearch->setText(QString());
+    w.txtSearch->writeText(QString());
     type(w.txtSearch, keys);
     return w;
 }

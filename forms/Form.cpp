@@ -47,12 +47,12 @@ void Form::unload()
         emit Runtime::instance().lastFormUnloaded();
 }
 
-int Form::windowState() const
+int Form::formWindowState() const
 {
     return isMinimized() ? 1 : 0;
 }
 
-void Form::setWindowState(int state)
+void Form::setFormWindowState(int state)
 {
     if (state == 1)
         showMinimized();

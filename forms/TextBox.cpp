@@ -41,11 +41,10 @@ TextBox::TextBox(QWidget *parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textChanged, this, &TextBox::Change);
 }
 
-void TextBox::setText(const QString &text)
+void TextBox::writeText(const QString &text)
 {
-    // The runtime raises Change for every write; Qt signals only a write that changes the text.
     const bool same = QLineEdit::text() == text.left(MaxLength);
-    QLineEdit::setText(text);
+    setText(text);
     if (same)
         emit Change();
     // The runtime leaves the caret at the start after a write; QLineEdit leaves it at the end.
@@ -62,7 +61,7 @@ void TextBox::setSelStart(int start)
 {
     if (start < 0)
         throw InvalidPropertyValue("Invalid property value: SelStart");
-    setCursorPosition(qMin(start, QLineEdit::text().size()));
+    setCursorPosition(qMin(start, text().size()));
 }
 
 int TextBox::selLength() const
@@ -75,7 +74,7 @@ void TextBox::setSelLength(int length)
     if (length < 0)
         throw InvalidPropertyValue("Invalid property value: SelLength");
     const int start = selStart();
-    const int available = QLineEdit::text().size() - start;
+    const int available = text().size() - start;
     const int clamped = qMin(length, available);
     if (clamped == 0)
         setCursorPosition(start);

@@ -78,7 +78,7 @@ void CopyListChoice(forms::ListBox &list, forms::TextBox &text)
 {
     forms::resumeNext([&] {
         if (list.listIndex() >= 0 && SearchMode == ListMode)
-            text.setText(list.list(list.listIndex()));
+            text.writeText(list.list(list.listIndex()));
     });
 }
 
@@ -104,7 +104,7 @@ void CompleteSearchText(forms::ListBox &list, forms::TextBox &text)
         forms::resumeNext([&] { list.setListIndex(-1); });
     } else {
         forms::resumeNext([&] { list.setListIndex(i); });
-        forms::resumeNext([&] { text.setText(list.list(list.listIndex())); });
+        forms::resumeNext([&] { text.writeText(list.list(list.listIndex())); });
         forms::resumeNext([&] { text.setSelStart(CaretPos); });
         forms::resumeNext([&] { text.setSelLength(length16(text.text()) - CaretPos); });
     }

@@ -77,8 +77,8 @@ void comeBack(QStringView word)
     if (guanyu::exists())
         guanyu::instance().close();
     frmListSearch &window = frmListSearch::instance();
-    if (window.windowState() == 1)
-        window.setWindowState(0);
+    if (window.formWindowState() == 1)
+        window.setFormWindowState(0);
     window.show();
     window.raise();
     window.activateWindow();

@@ -126,7 +126,7 @@ void frmListSearch::BForm1_MouseDown(int Button, int Shift, float X, float Y)
 
 void frmListSearch::BForm1_MinClick()
 {
-    setWindowState(1);
+    setFormWindowState(1);
 }
 
 void frmListSearch::BForm1_CloseClick()
@@ -136,7 +136,7 @@ void frmListSearch::BForm1_CloseClick()
 
 void frmListSearch::BForm1_DblClick()
 {
-    setWindowState(1);
+    setFormWindowState(1);
 }
 
 void frmListSearch::lstSearch_Click()

@@ -405,9 +405,9 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
         if (!model.lookupVisible || !model.minimized) {
             sent = false;
         } else {
-            window.setWindowState(0);
+            window.setFormWindowState(0);
             window.activateWindow();
-            waitFor([&window] { return QApplication::activeWindow() == &window && window.windowState() == 0; });
+            waitFor([&window] { return QApplication::activeWindow() == &window && window.formWindowState() == 0; });
         }
     } else if (kind == u"click" || kind == u"ctrlclick" || kind == u"rclick" || kind == u"mclick") {
         if (!model.usable()) {
@@ -495,7 +495,7 @@ std::optional<Divergence> Runner::compare(const frmListSearch &window, const Loo
              : shortened(window.Text1->text())},
         {"focus control", modelFocus, focus ? focus->objectName() : QString()},
         {"lookup window shown", QString::number(model.lookupVisible), QString::number(window.isVisible())},
-        {"lookup window minimized", QString::number(model.minimized), QString::number(window.windowState())},
+        {"lookup window minimized", QString::number(model.minimized), QString::number(window.formWindowState())},
         {"keyboard focus", model.usable() ? modelFocus : QString(),
          model.usable() && keyboardFocus ? keyboardFocus->objectName() : QString()},
         {"About window open", QString::number(model.aboutOpen), QString::number(aboutIsOpen())},

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QUrl>
@@ -329,6 +330,19 @@ private slots:
         QVERIFY(guanyu::exists());
         QVERIFY(about->isVisible());
         QVERIFY(!w->isVisible());
+    }
+
+    void anAmpersandInALabelIsNoShortcut()
+    {
+        guanyu *about = openAbout();
+        QVERIFY(about);
+        QSignalSpy clicks(about->Label1, &forms::Label::Click);
+        // Through Qt's own write, which would make Alt+Q the label's click.
+        static_cast<QAbstractButton *>(about->Label1)->setText(QStringLiteral("&Q"));
+        QTest::keyClick(about, Qt::Key_Q, Qt::AltModifier);
+        QCOMPARE(clicks.count(), 0);
+        QVERIFY(guanyu::exists());
+        QVERIFY(about->isVisible());
     }
 
     void theLinkHandsTheAddressToTheDesktopOnEveryClick()

@@ -120,9 +120,9 @@ private slots:
     void windowManagerKeysMinimizeAndTheSystemRestores()
     {
         keys({QStringLiteral("alt+F9")});
-        QTRY_COMPARE(w->windowState(), 1);
+        QTRY_COMPARE(w->formWindowState(), 1);
         QVERIFY(XServer::xdotool({QStringLiteral("windowactivate"), QString::number(w->winId())}));
-        QTRY_COMPARE(w->windowState(), 0);
+        QTRY_COMPARE(w->formWindowState(), 0);
         QTRY_VERIFY(w->isActiveWindow());
     }
 

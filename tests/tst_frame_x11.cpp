@@ -158,7 +158,7 @@ private slots:
                                     .arg(before.x())
                                     .arg(before.y())));
         QTRY_COMPARE(screenGeometry(QString::number(w->winId())).topLeft(), w->pos());
-        QCOMPARE(w->windowState(), 0);
+        QCOMPARE(w->formWindowState(), 0);
     }
 
     void otherDragsDoNotMoveTheWindow_data()
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(screenGeometry(QString::number(w->winId())).topLeft(), before);
         // Released off the button: no click, so no close and no minimize.
         QVERIFY(w->isLoaded());
-        QCOMPARE(w->windowState(), 0);
+        QCOMPARE(w->formWindowState(), 0);
     }
 
 #ifndef KESTRAVA_WITHOUT_WINDOW_MANAGER
@@ -189,18 +189,18 @@ private slots:
     {
         clickAt(onBar(), 2);
         QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Iconic"));
-        QCOMPARE(w->windowState(), 1);
+        QCOMPARE(w->formWindowState(), 1);
     }
 
     void restoringRepaintsTheBarAndTheFrame()
     {
         clickAt(onButton(QStringLiteral("Pmin")));
         QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Iconic"));
-        QCOMPARE(w->windowState(), 1);
+        QCOMPARE(w->formWindowState(), 1);
 
         xdotool({QStringLiteral("windowactivate"), QString::number(w->winId())});
         QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Normal"));
-        QTRY_COMPARE(w->windowState(), 0);
+        QTRY_COMPARE(w->formWindowState(), 0);
         const QImage bar = surfaceImage(*w->BForm1);
         const QImage frame = surfaceImage(*w);
         QCOMPARE(bar.pixel(0, 0), m_skin.pixel(0, 0));

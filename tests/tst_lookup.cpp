@@ -158,7 +158,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, text);
         forms::TextBox box;
-        box.setText(QStringLiteral("xyz"));
+        box.writeText(QStringLiteral("xyz"));
         box.setCursorPosition(1);
         QStringList events;
         connect(&box, &forms::TextBox::KeyDown, [&](int code, int) { events << QStringLiteral("down %1").arg(code); });
@@ -177,24 +177,28 @@ private slots:
         connect(&box, &forms::TextBox::Change, [&] {
             seen << box.text();
             if (box.text() == QLatin1String("a"))
-                box.setText(QStringLiteral("ab"));
+                box.writeText(QStringLiteral("ab"));
             seen << QStringLiteral("end ") + box.text();
         });
-        box.setText(QStringLiteral("a"));
+        box.writeText(QStringLiteral("a"));
         QCOMPARE(seen, (QStringList{"a", "ab", "end ab", "end ab"}));
     }
 
     void everyWriteRaisesChangeInsideIt()
     {
         forms::TextBox box;
-        box.setText(QStringLiteral("NOP"));
+        box.writeText(QStringLiteral("NOP"));
         QStringList seen;
         connect(&box, &forms::TextBox::Change, [&] { seen << box.text(); });
-        box.setText(QStringLiteral("NOP"));
-        box.setText(QString());
-        box.setText(QString());
+        box.writeText(QStringLiteral("NOP"));
+        box.writeText(QString());
+        box.writeText(QString());
         QCOMPARE(seen, (QStringList{"NOP", "", ""}));
         QCOMPARE(box.cursorPosition(), 0);
+        // A change through QLineEdit's own write is a change too.
+        static_cast<QLineEdit &>(box).setText(QStringLiteral("MOV"));
+        QCOMPARE(seen.last(), QStringLiteral("MOV"));
+        QCOMPARE(seen.size(), 4);
     }
 
     void clickingTheShownItemAgainShowsItsTextsAgain()
@@ -364,7 +368,7 @@ private slots:
 
     void nothingActsBeforeTheFirstKeyPress()
     {
-        w->txtSearch->setText(QStringLiteral("MO"));
+        w->txtSearch->writeText(QStringLiteral("MO"));
         QCOMPARE(w->txtSearch->text(), QStringLiteral("MO"));
         QCOMPARE(w->lstSearch->listIndex(), -1);
         w->lstSearch->setListIndex(5);
@@ -435,9 +439,9 @@ private slots:
     void lookupShowsOnlyExactKeys()
     {
         QFETCH(QString, text);
-        w->txtSearch->setText(QStringLiteral("MOV"));
+        w->txtSearch->writeText(QStringLiteral("MOV"));
         verifyPanesShow(QStringLiteral("MOV"));
-        w->txtSearch->setText(text);
+        w->txtSearch->writeText(text);
         QFETCH(QString, shown);
         verifyPanesShow(shown);
     }
@@ -449,32 +453,32 @@ private slots:
                                         {"CLC", "STC", "CMC", "CLD", "STD", "CLI", "STI"},
                                         {"ROL", "ROR", "RCL", "RCR"}};
         for (const QStringList &group : groups) {
-            w->txtSearch->setText(group.first());
+            w->txtSearch->writeText(group.first());
             const QString explanation = w->Text1->text();
             const QString format = w->Text2->text();
             QVERIFY(!format.isEmpty());
             for (const QString &key : group) {
-                w->txtSearch->setText(key);
+                w->txtSearch->writeText(key);
                 QCOMPARE(w->Text1->text(), explanation);
                 QCOMPARE(w->Text2->text(), format);
             }
         }
-        w->txtSearch->setText(QStringLiteral("PUSH"));
+        w->txtSearch->writeText(QStringLiteral("PUSH"));
         const QString pushExplanation = w->Text1->text();
         const QString pushFormat = w->Text2->text();
-        w->txtSearch->setText(QStringLiteral("POP"));
+        w->txtSearch->writeText(QStringLiteral("POP"));
         QCOMPARE(w->Text2->text(), pushFormat);
         QVERIFY(w->Text1->text() != pushExplanation);
-        w->txtSearch->setText(QStringLiteral("PUSHF"));
+        w->txtSearch->writeText(QStringLiteral("PUSHF"));
         QCOMPARE(w->Text1->text(), QString());
         QVERIFY(w->Text2->text().startsWith(QStringLiteral(" 标志传送指令 PUSHF \r\n")));
-        w->txtSearch->setText(QStringLiteral("MOV"));
+        w->txtSearch->writeText(QStringLiteral("MOV"));
         QVERIFY(w->Text2->text().startsWith(QStringLiteral(" 数据传送指令 MOV\r\n")));
     }
 
     void editingThePanesLeavesTheTableAlone()
     {
-        w->txtSearch->setText(QStringLiteral("MOV"));
+        w->txtSearch->writeText(QStringLiteral("MOV"));
         w->Text1->setFocus();
         QTest::keyClicks(w->Text1, QStringLiteral("edited"));
         w->Text2->setText(QStringLiteral("edited too"));

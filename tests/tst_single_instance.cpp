@@ -270,7 +270,7 @@ private slots:
             bad.disconnectFromServer();
         QTest::qWait(50);
         QCOMPARE(shown(*w), before);
-        QCOMPARE(w->windowState(), 0);
+        QCOMPARE(w->formWindowState(), 0);
 
         QCOMPARE(handOver("SHOW IN\n"), QByteArray("OK\n"));
         QCOMPARE(shown(*w), entry(*w, QStringLiteral("IN")));
