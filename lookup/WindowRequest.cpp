@@ -17,7 +17,7 @@ void typeIntoSearchBox(frmListSearch &window, QStringView word)
     forms::TextBox &box = *window.txtSearch;
     // Focus from elsewhere selects the whole text; a box that has the focus already gets the same selection.
     box.setFocus(Qt::OtherFocusReason);
-    LISTSRCH1::SelectSearchText();
+    window.listSearch().SelectSearchText();
     for (const QChar c : word) {
         // Printable ASCII has Qt key codes of its own (upper case for letters); a full-width letter has none.
         const int key = c.unicode() < 0x80 ? c.toUpper().unicode() : int(Qt::Key_unknown);

@@ -26,14 +26,6 @@ namespace {
 
 namespace Definition = frmListSearchDefinition;
 
-std::vector<QString> readDescriptions()
-{
-    std::vector<QString> fields = InstructionTable::readFields();
-    if (fields.empty())
-        throw forms::RuntimeError("The lookup window's descriptions are missing from the program.");
-    return fields;
-}
-
 } // namespace
 
 frmListSearch::frmListSearch()
@@ -71,6 +63,7 @@ frmListSearch::frmListSearch()
                         {Definition::txtSearch.tabIndex, txtSearch},
                         {Definition::Label1.tabIndex, Label1},
                         {Definition::gy.tabIndex, gy}});
+    m_listSearch = std::make_unique<LISTSRCH1::Module>(LISTSRCH1::Controls{txtSearch, lstSearch, Text1, Text2});
 
     connect(BForm1, &BForm::MouseDown, this, &frmListSearch::BForm1_MouseDown);
     connect(BForm1, &BForm::MinClick, this, &frmListSearch::BForm1_MinClick);
@@ -86,27 +79,14 @@ frmListSearch::frmListSearch()
     connect(gy, &QPushButton::clicked, this, &frmListSearch::gy_Click);
 }
 
-frmListSearch::~frmListSearch()
-{
-    LISTSRCH1::unbind(txtSearch);
-}
-
-const QString &frmListSearch::descriptionField(int number) const
-{
-    if (number < InstructionTable::FirstField || number > InstructionTable::LastField)
-        throw forms::InvalidPropertyValue("No such description field");
-    if (m_descriptions.empty())
-        m_descriptions = readDescriptions();
-    return m_descriptions[number];
-}
+frmListSearch::~frmListSearch() = default;
 
 void frmListSearch::Form_Load()
 {
-    LISTSRCH1::bind({txtSearch, lstSearch, Text1, Text2, [this](int number) { return descriptionField(number); }});
     const float left = (static_cast<float>(forms::Runtime::screenWidth()) - static_cast<float>(widthTwips())) / 2.0f;
     const float top = (static_cast<float>(forms::Runtime::screenHeight()) - static_cast<float>(heightTwips())) / 2.0f;
     moveTwips(left, top);
-    LISTSRCH1::FillMnemonicList();
+    m_listSearch->FillMnemonicList();
 }
 
 // The size is passed on as it is, also that of a minimized window.
@@ -141,38 +121,38 @@ void frmListSearch::BForm1_DblClick()
 
 void frmListSearch::lstSearch_Click()
 {
-    LISTSRCH1::CopyListChoice(*lstSearch, *txtSearch);
+    m_listSearch->CopyListChoice();
 }
 
 void frmListSearch::lstSearch_KeyDown()
 {
-    LISTSRCH1::EnterListMode();
+    m_listSearch->EnterListMode();
 }
 
 void frmListSearch::lstSearch_MouseDown()
 {
-    LISTSRCH1::EnterListMode();
+    m_listSearch->EnterListMode();
 }
 
 void frmListSearch::txtSearch_Change()
 {
-    LISTSRCH1::CompleteSearchText(*lstSearch, *txtSearch);
-    LISTSRCH1::ShowInstruction();
+    m_listSearch->CompleteSearchText();
+    m_listSearch->ShowInstruction();
 }
 
 void frmListSearch::txtSearch_GotFocus()
 {
-    LISTSRCH1::SelectSearchText();
+    m_listSearch->SelectSearchText();
 }
 
 void frmListSearch::txtSearch_KeyDown(int keyCode)
 {
-    LISTSRCH1::NoteSearchKeyDown(static_cast<qint16>(keyCode));
+    m_listSearch->NoteSearchKeyDown(static_cast<qint16>(keyCode));
 }
 
 void frmListSearch::txtSearch_KeyPress()
 {
-    LISTSRCH1::NoteSearchKeyPress();
+    m_listSearch->NoteSearchKeyPress();
 }
 
 void frmListSearch::gy_Click()

@@ -41,8 +41,8 @@ struct LookupState
         return {w.txtSearch->text(),      w.txtSearch->selStart(),
                 w.txtSearch->selLength(), w.lstSearch->listIndex(),
                 w.lstSearch->listCount(), w.Text1->text(),
-                w.Text2->text(),          LISTSRCH1::SearchMode,
-                LISTSRCH1::CaretPos,      LISTSRCH1::CompletionAllowed};
+                w.Text2->text(),          w.listSearch().SearchMode,
+                w.listSearch().CaretPos,  w.listSearch().CompletionAllowed};
     }
 
     bool operator==(const LookupState &) const = default;

@@ -128,7 +128,7 @@ private slots:
     {
         QVERIFY(QTest::qWaitForWindowExposed(w));
         type(w->txtSearch, QStringLiteral("JNZ"));
-        const auto [explanation, format] = entryTexts(*w, QStringLiteral("JNZ"));
+        const auto [explanation, format] = entryTexts(QStringLiteral("JNZ"));
         QVERIFY(!explanation.isEmpty());
         QCOMPARE(w->Text1->text(), explanation);
         QCOMPARE(w->Text2->text(), format);
@@ -162,7 +162,7 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(w->formWindowState(), 0);
         type(w->txtSearch, QStringLiteral("MOV"));
-        QCOMPARE(w->Text2->text(), entryTexts(*w, QStringLiteral("MOV")).second);
+        QCOMPARE(w->Text2->text(), entryTexts(QStringLiteral("MOV")).second);
     }
 };
 

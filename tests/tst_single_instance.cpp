@@ -46,9 +46,9 @@ Shown shown(const frmListSearch &window)
     return {window.txtSearch->text(), window.Text2->text(), window.Text1->text()};
 }
 
-Shown entry(const frmListSearch &window, const QString &key)
+Shown entry(const QString &key)
 {
-    const auto [explanation, format] = entryTexts(window, key);
+    const auto [explanation, format] = entryTexts(key);
     return {key, format, explanation};
 }
 
@@ -163,7 +163,7 @@ private slots:
         QFETCH(QString, word);
         QFETCH(QString, key);
         QCOMPARE(secondStart({word}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, key));
+        QTRY_COMPARE(shown(*w), entry(key));
         QCOMPARE(w->lstSearch->list(w->lstSearch->listIndex()), key);
     }
 
@@ -180,7 +180,7 @@ private slots:
         QTRY_COMPARE(window.txtSearch->text(), QStringLiteral("LOOP"));
         QTest::keyClick(window.txtSearch, Qt::Key_N);
         QCOMPARE(window.txtSearch->text(), QStringLiteral("LOOPNE"));
-        QCOMPARE(shown(window), entry(window, QStringLiteral("LOOPNE")));
+        QCOMPARE(shown(window), entry(QStringLiteral("LOOPNE")));
         w = &window;
     }
 
@@ -188,10 +188,10 @@ private slots:
     void anUnknownWordStaysAsTyped()
     {
         QCOMPARE(secondStart({QStringLiteral("MOV")}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("MOV")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("MOV")));
         QCOMPARE(secondStart({QStringLiteral("ZZ")}), 0);
         QTRY_COMPARE(w->txtSearch->text(), QStringLiteral("ZZ"));
-        const Shown mov = entry(*w, QStringLiteral("MOV"));
+        const Shown mov = entry(QStringLiteral("MOV"));
         QCOMPARE(w->Text2->text(), mov.format);
         QCOMPARE(w->Text1->text(), mov.explanation);
         QCOMPARE(w->lstSearch->listIndex(), -1);
@@ -200,14 +200,14 @@ private slots:
     void aMinimizedWindowComesBackActive()
     {
         QCOMPARE(secondStart({QStringLiteral("JE")}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("JE")));
-        w->setWindowState(1);
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("JE")));
+        w->setFormWindowState(1);
         QTRY_VERIFY(w->isMinimized());
         QTRY_VERIFY(!w->isActiveWindow());
         QCOMPARE(secondStart({}), 0);
         QTRY_VERIFY(!w->isMinimized());
         QTRY_VERIFY(w->isActiveWindow());
-        QCOMPARE(shown(*w), entry(*w, QStringLiteral("JE")));
+        QCOMPARE(shown(*w), entry(QStringLiteral("JE")));
     }
 
     void theAboutWindowGivesWayAsAClickWould()
@@ -258,7 +258,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, closeEarly);
         QCOMPARE(secondStart({QStringLiteral("XLAT")}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("XLAT")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("XLAT")));
         const Shown before = shown(*w);
 
         QLocalSocket bad;
@@ -273,11 +273,11 @@ private slots:
         QCOMPARE(w->formWindowState(), 0);
 
         QCOMPARE(handOver("SHOW IN\n"), QByteArray("OK\n"));
-        QCOMPARE(shown(*w), entry(*w, QStringLiteral("IN")));
+        QCOMPARE(shown(*w), entry(QStringLiteral("IN")));
 
         QTRY_COMPARE(bad.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(bad.readAll(), QByteArray());
-        QCOMPARE(shown(*w), entry(*w, QStringLiteral("IN")));
+        QCOMPARE(shown(*w), entry(QStringLiteral("IN")));
     }
 
     void manySilentPeersLeaveRoomForARealStart()
@@ -289,7 +289,7 @@ private slots:
             QVERIFY(silent.back()->waitForConnected(5000));
         }
         QCOMPARE(secondStart({QStringLiteral("CWD")}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("CWD")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("CWD")));
         for (const auto &peer : silent)
             QTRY_COMPARE(peer->state(), QLocalSocket::UnconnectedState);
     }
@@ -321,7 +321,7 @@ private slots:
         m_server = serve();
         QVERIFY(m_server && m_server->isListening());
         QCOMPARE(secondStart({QStringLiteral("LAHF")}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("LAHF")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("LAHF")));
         m_server.reset();
     }
 
