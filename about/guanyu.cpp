@@ -3,6 +3,7 @@
 
 #include "about/guanyuDefinition.h"
 #include "forms/Definition.h"
+#include "forms/Handler.h"
 #include "forms/Runtime.h"
 #include "forms/Twips.h"
 
@@ -47,9 +48,9 @@ guanyu::guanyu()
     web->setLineHeight(Definition::LineHeight);
     web->setCursor(Qt::PointingHandCursor);
 
-    connect(Image1, &forms::Label::Click, this, &guanyu::Image1_Click);
-    connect(Label1, &forms::Label::Click, this, &guanyu::Label1_Click);
-    connect(web, &forms::Label::Click, this, &guanyu::web_Click);
+    connect(Image1, &forms::Label::Click, this, forms::handler(this, &guanyu::Image1_Click));
+    connect(Label1, &forms::Label::Click, this, forms::handler(this, &guanyu::Label1_Click));
+    connect(web, &forms::Label::Click, this, forms::handler(this, &guanyu::web_Click));
     // Without a mouse: Tab reaches each element, and Space or Enter on it is a click.
     for (forms::Label *label : {Image1, Label1, web})
         label->setFocusPolicy(Qt::TabFocus);

@@ -73,6 +73,12 @@ std::vector<QString> readFields()
     return parseFields(QString::fromUtf8(file.readAll()));
 }
 
+bool fieldsPresent()
+{
+    QFile file{QLatin1String(Descriptions)};
+    return file.open(QIODevice::ReadOnly) && file.size() > 0;
+}
+
 bool isWide(QChar c)
 {
     return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E;

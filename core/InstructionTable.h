@@ -47,6 +47,8 @@ std::vector<QString> parseFields(QStringView definition);
 // The description fields the program carries, as parseFields gives them; empty if they are missing. The window
 // and the terminal look-ups read them through this one function.
 std::vector<QString> readFields();
+// Whether the program carries its description fields, checked without reading them.
+bool fieldsPresent();
 
 // The full-width forms of the printable ASCII characters, as an input method types them in full-width mode (ｍｏｖ).
 bool isWide(QChar c);

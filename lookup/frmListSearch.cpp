@@ -4,6 +4,7 @@
 #include "about/guanyu.h"
 #include "forms/Definition.h"
 #include "forms/Errors.h"
+#include "forms/Handler.h"
 #include "forms/ListBox.h"
 #include "forms/MultiLineTextBox.h"
 #include "forms/PropertyBag.h"
@@ -30,6 +31,9 @@ namespace Definition = frmListSearchDefinition;
 
 frmListSearch::frmListSearch()
 {
+    // Checked before the first frame, so that no handler can meet it.
+    if (!InstructionTable::fieldsPresent())
+        throw forms::RuntimeError("The lookup window's descriptions are missing from the program.");
     setObjectName(QLatin1String(Definition::Name));
     setWindowTitle(QLatin1String(Definition::Caption));
     setWindowIcon(QIcon(forms::Runtime::picture(QLatin1String(Definition::Icon))));
@@ -65,18 +69,18 @@ frmListSearch::frmListSearch()
                         {Definition::gy.tabIndex, gy}});
     m_listSearch = std::make_unique<LISTSRCH1::Module>(LISTSRCH1::Controls{txtSearch, lstSearch, Text1, Text2});
 
-    connect(BForm1, &BForm::MouseDown, this, &frmListSearch::BForm1_MouseDown);
-    connect(BForm1, &BForm::MinClick, this, &frmListSearch::BForm1_MinClick);
-    connect(BForm1, &BForm::CloseClick, this, &frmListSearch::BForm1_CloseClick);
-    connect(BForm1, &BForm::DblClick, this, &frmListSearch::BForm1_DblClick);
-    connect(lstSearch, &forms::ListBox::Click, this, &frmListSearch::lstSearch_Click);
-    connect(lstSearch, &forms::ListBox::KeyDown, this, &frmListSearch::lstSearch_KeyDown);
-    connect(lstSearch, &forms::ListBox::MouseDown, this, &frmListSearch::lstSearch_MouseDown);
-    connect(txtSearch, &forms::TextBox::Change, this, &frmListSearch::txtSearch_Change);
-    connect(txtSearch, &forms::TextBox::GotFocus, this, &frmListSearch::txtSearch_GotFocus);
-    connect(txtSearch, &forms::TextBox::KeyDown, this, &frmListSearch::txtSearch_KeyDown);
-    connect(txtSearch, &forms::TextBox::KeyPress, this, &frmListSearch::txtSearch_KeyPress);
-    connect(gy, &QPushButton::clicked, this, &frmListSearch::gy_Click);
+    connect(BForm1, &BForm::MouseDown, this, forms::handler(this, &frmListSearch::BForm1_MouseDown));
+    connect(BForm1, &BForm::MinClick, this, forms::handler(this, &frmListSearch::BForm1_MinClick));
+    connect(BForm1, &BForm::CloseClick, this, forms::handler(this, &frmListSearch::BForm1_CloseClick));
+    connect(BForm1, &BForm::DblClick, this, forms::handler(this, &frmListSearch::BForm1_DblClick));
+    connect(lstSearch, &forms::ListBox::Click, this, forms::handler(this, &frmListSearch::lstSearch_Click));
+    connect(lstSearch, &forms::ListBox::KeyDown, this, forms::handler(this, &frmListSearch::lstSearch_KeyDown));
+    connect(lstSearch, &forms::ListBox::MouseDown, this, forms::handler(this, &frmListSearch::lstSearch_MouseDown));
+    connect(txtSearch, &forms::TextBox::Change, this, forms::handler(this, &frmListSearch::txtSearch_Change));
+    connect(txtSearch, &forms::TextBox::GotFocus, this, forms::handler(this, &frmListSearch::txtSearch_GotFocus));
+    connect(txtSearch, &forms::TextBox::KeyDown, this, forms::handler(this, &frmListSearch::txtSearch_KeyDown));
+    connect(txtSearch, &forms::TextBox::KeyPress, this, forms::handler(this, &frmListSearch::txtSearch_KeyPress));
+    connect(gy, &QPushButton::clicked, this, forms::handler(this, &frmListSearch::gy_Click));
 }
 
 frmListSearch::~frmListSearch() = default;
@@ -162,6 +166,6 @@ void frmListSearch::gy_Click()
     guanyu &about = guanyu::instance();
     // Back here on the closing click; if the lookup window has been unloaded meanwhile, a new one is loaded.
     if (opening)
-        connect(&about, &guanyu::Returned, [] { frmListSearch::instance().show(); });
+        connect(&about, &guanyu::Returned, &about, forms::handler([] { frmListSearch::instance().show(); }));
     about.show();
 }
