@@ -19,6 +19,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPixmap>
 
 #include "core/InstructionTable.h"
@@ -98,6 +99,11 @@ void frmListSearch::Form_Resize()
 {
     BForm1->setWidthTwips(widthTwips());
     BForm1->Printform(*this);
+}
+
+void frmListSearch::paintEvent(QPaintEvent *event)
+{
+    BForm1->paintFrame(*this, event->region());
 }
 
 void frmListSearch::BForm1_MouseDown(int Button, int Shift, float X, float Y)

@@ -43,6 +43,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_Resize() override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     frmListSearch();
