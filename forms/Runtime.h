@@ -23,8 +23,13 @@ class Runtime : public QObject
 public:
     static Runtime &instance();
 
-    // Sets up fonts and the program's end for an application that is about to start its first window.
+    // Sets up fonts and the program's end for an application that is about to start its first window, and
+    // starts counting its activations.
     static void start(QApplication &app);
+
+    // How often the program has become the active one again since start(), coming from another program or from
+    // the desktop (after a minimize). Qt counts the change before it moves the focus into the window.
+    static int activations() { return instance().m_activations; }
 
     // The screen's size in twips.
     static int screenWidth();
@@ -56,6 +61,9 @@ signals:
 
 private:
     Runtime() = default;
+
+    int m_activations = 0;
+    QMetaObject::Connection m_activationWatch;
 };
 
 } // namespace forms

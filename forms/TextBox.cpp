@@ -3,9 +3,12 @@
 
 #include "forms/Errors.h"
 #include "forms/KeyCodes.h"
+#include "forms/Runtime.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -15,27 +18,8 @@
 
 namespace forms {
 
-namespace {
-
-// How often the program has become the active one again, coming from another program or from the desktop (after
-// a minimize). Qt counts the change before it moves the focus into the window.
-int applicationActivations()
-{
-    static int count = 0;
-    static const QMetaObject::Connection watch =
-        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                ++count;
-        });
-    Q_UNUSED(watch)
-    return count;
-}
-
-} // namespace
-
 TextBox::TextBox(QWidget *parent) : QLineEdit(parent)
 {
-    applicationActivations(); // starts counting
     setMaxLength(MaxLength);
     // textChanged is emitted synchronously inside setText() and inside the edit that caused it.
     connect(this, &QLineEdit::textChanged, this, &TextBox::Change);
@@ -108,16 +92,18 @@ void TextBox::keyPressEvent(QKeyEvent *event)
 void TextBox::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
-    // The menu's Paste is the action that runs QLineEdit::paste, whatever language its text is in. It gets the
-    // object name the multi-line box's Paste has, which QLineEdit does not give it.
+    // Qt's Paste would take the whole clipboard: it gives way to one of the box's own, with the same text, in
+    // whatever language Qt's translation gives it, and the object name the multi-line box's Paste has.
     for (QAction *action : menu->actions()) {
-        // Qt 6.4 connects it by the slot's name; either way of connecting is taken off.
-        const bool paste = disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
-                           disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
-        if (paste) {
-            action->setObjectName(QStringLiteral("edit-paste"));
-            connect(action, &QAction::triggered, this, &TextBox::pasteFirstLine);
-        }
+        if (action->text().section(u'\t', 0, 0) != QCoreApplication::translate("QLineEdit", "&Paste"))
+            continue;
+        auto *paste = new QAction(action->icon(), action->text(), menu);
+        paste->setObjectName(QStringLiteral("edit-paste"));
+        paste->setEnabled(action->isEnabled());
+        connect(paste, &QAction::triggered, this, &TextBox::pasteFirstLine);
+        menu->insertAction(action, paste);
+        menu->removeAction(action);
+        delete action;
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
@@ -140,7 +126,7 @@ void TextBox::focusInEvent(QFocusEvent *event)
     // The runtime raises GotFocus for focus moves within the program only: not when the box gets the focus back
     // because the user returns from another program or restores the minimized window.
     if (event->reason() == Qt::ActiveWindowFocusReason && m_activationsAtFocusOut >= 0 &&
-        applicationActivations() != m_activationsAtFocusOut)
+        Runtime::activations() != m_activationsAtFocusOut)
         return;
     emit GotFocus();
 }
@@ -159,7 +145,7 @@ void TextBox::focusOutEvent(QFocusEvent *event)
         else
             setSelection(start, length);
     }
-    m_activationsAtFocusOut = applicationActivations();
+    m_activationsAtFocusOut = Runtime::activations();
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent *event)
