@@ -2,6 +2,7 @@
 #include "about/guanyu.h"
 
 #include "about/guanyuDefinition.h"
+#include "forms/Conversion.h"
 #include "forms/Definition.h"
 #include "forms/Handler.h"
 #include "forms/Runtime.h"
@@ -10,19 +11,9 @@
 #include <QCloseEvent>
 #include <QPixmap>
 
-#include <cmath>
-
 namespace {
 
 namespace Definition = guanyuDefinition;
-
-// The nearest whole number, halves to the even neighbour.
-double roundHalfEven(double value)
-{
-    if (std::abs(value - std::trunc(value)) == 0.5)
-        return 2.0 * std::round(value / 2.0);
-    return std::round(value);
-}
 
 } // namespace
 
@@ -61,9 +52,10 @@ guanyu::guanyu()
 
 void guanyu::Form_Load()
 {
-    const double screenWidth = roundHalfEven(forms::Runtime::screenWidth());
-    const double screenHeight = roundHalfEven(forms::Runtime::screenHeight());
-    moveTwips(roundHalfEven((screenWidth - widthTwips()) / 2.0), roundHalfEven((screenHeight - heightTwips()) / 2.0));
+    const double screenWidth = forms::roundHalfEven(forms::Runtime::screenWidth());
+    const double screenHeight = forms::roundHalfEven(forms::Runtime::screenHeight());
+    moveTwips(forms::roundHalfEven((screenWidth - widthTwips()) / 2.0),
+              forms::roundHalfEven((screenHeight - heightTwips()) / 2.0));
 }
 
 void guanyu::mousePressEvent(QMouseEvent *event)

@@ -121,8 +121,13 @@ QFont Runtime::font(const QString &face, double points)
 {
     QFont font(installedFace(face));
     font.setPointSizeF(points);
-    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setKerning(false);
+    return font;
+}
+
+QFont Runtime::unshaped(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     return font;
 }
 

@@ -44,6 +44,10 @@ public:
     static QFont font(const QString &face, double points);
     // The font of a window or control whose definition stores none.
     static QFont defaultFont();
+    // The font with Qt's text shaping skipped where the script needs none: for controls that lay out much plain
+    // text the program gives them (the description panes, the mnemonic list), never for text a user types or
+    // pastes, which may need it (combining marks, complex scripts).
+    static QFont unshaped(QFont font);
 
     // A colour value of the definitions, &H00BBGGRR& (or a system colour &H800000nn&), as a QColor.
     static QColor color(quint32 value);

@@ -57,6 +57,8 @@ frmListSearch::frmListSearch()
     Text1 = forms::place(new forms::MultiLineTextBox(this), Definition::Text1);
     lstSearch = forms::place(new forms::ListBox(this), Definition::lstSearch);
     txtSearch = forms::place(new forms::TextBox(this), Definition::txtSearch);
+    for (QWidget *plain : std::initializer_list<QWidget *>{Text2, Text1, lstSearch})
+        plain->setFont(forms::Runtime::unshaped(plain->font()));
     Label1 = forms::place(new QLabel(QString::fromUtf8(Definition::Label1Caption), this), Definition::Label1);
     gy = forms::place(
         new FlatButton(QString::fromUtf8(Definition::gyCaption), forms::Runtime::color(Definition::gy.backColor), this),

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "LinkCatcher.h"
 #include "LookupFixture.h"
 
 using namespace LookupFixture;
@@ -77,18 +78,6 @@ void deleteUnloadedWindows()
 }
 
 } // namespace
-
-// Stands in for the desktop's browser.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class AboutTest : public QObject
 {
@@ -347,25 +336,21 @@ private slots:
 
     void theLinkHandsTheAddressToTheDesktopOnEveryClick()
     {
-        UrlRecorder browser;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+        LinkCatcher browser;
         guanyu *about = openAbout();
         QVERIFY(about);
 
         QTest::mouseClick(about->web, Qt::LeftButton);
-        QCOMPARE(browser.urls, QList<QUrl>{QUrl(QStringLiteral("https://www.example.com"))});
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.example.com"))});
         QTest::mouseClick(about->web, Qt::LeftButton);
-        QCOMPARE(browser.urls.size(), 2);
-        QCOMPARE(browser.urls.last(), QUrl(QStringLiteral("https://www.example.com")));
+        QCOMPARE(browser.opened.size(), 2);
+        QCOMPARE(browser.opened.last(), QUrl(QStringLiteral("https://www.example.com")));
 
         deleteUnloadedWindows();
         QVERIFY(guanyu::exists());
         QCOMPARE(&guanyu::instance(), about);
         QVERIFY(about->isVisible());
         QVERIFY(!w->isVisible());
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     }
 
     void aSecondOpeningMakesANewCentredWindow()
