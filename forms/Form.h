@@ -29,6 +29,8 @@ public:
 
     static int loadedCount();
 
+    void setVisible(bool visible) override;
+
 signals:
     void Unloaded();
 
@@ -42,6 +44,8 @@ protected:
 
 private:
     bool m_loaded = false;
+    // The desktop restored the window after Qt had minimized it (see setVisible).
+    bool m_restoredByDesktop = false;
 };
 
 } // namespace forms
