@@ -1,6 +1,7 @@
 // One window per session under a real X server: real second starts hand their word to the running window, a
 // killed program's socket is taken over, and peers that send junk, too much or nothing change nothing.
 #include "about/guanyu.h"
+#include "frame/BForm.h"
 #include "lookup/FlatButton.h"
 #include "lookup/SingleInstance.h"
 #include "lookup/WindowRequest.h"
@@ -218,7 +219,55 @@ private slots:
         QCOMPARE(secondStart({QStringLiteral("IRET")}), 0);
         QTRY_VERIFY(!guanyu::exists());
         QTRY_VERIFY(w->isVisible());
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("IRET")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("IRET")));
+    }
+
+    // Whatever the window was doing, the word ends as typed: the completed tail selected, the caret after the
+    // letters given, so the next key goes on from them.
+    void aHandedOverWordGoesOnWithTheNextKey_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("the window active") << "";
+        QTest::newRow("another program in front") << "front";
+        QTest::newRow("minimized") << "minimized";
+        QTest::newRow("the About window open") << "about";
+        QTest::newRow("the About window open after the desktop restored the window") << "restored, about";
+    }
+
+    void aHandedOverWordGoesOnWithTheNextKey()
+    {
+        QFETCH(QString, before);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QProcess front;
+        if (before == QLatin1String("front")) {
+            front.start(QStringLiteral("xmessage"),
+                        {QStringLiteral("-geometry"), QStringLiteral("300x200+0+0"), QStringLiteral("in front")});
+            QTRY_VERIFY(!w->isActiveWindow());
+        }
+        if (before.contains(QLatin1String("minimized")) || before.startsWith(QLatin1String("restored"))) {
+            XServer::clickAt(w->BForm1, w->BForm1->findChild<QWidget *>(QStringLiteral("Pmin"))->geometry().center());
+            QTRY_VERIFY(w->isMinimized());
+        }
+        if (before.startsWith(QLatin1String("restored"))) {
+            QVERIFY(XServer::xdotool({QStringLiteral("windowactivate"), QString::number(w->winId())}));
+            QTRY_VERIFY(!w->isMinimized());
+            QTRY_VERIFY(w->isActiveWindow());
+        }
+        if (before.contains(QLatin1String("about"))) {
+            XServer::clickAt(w->gy, w->gy->rect().center());
+            QTRY_VERIFY(guanyu::exists() && guanyu::instance().isVisible());
+        }
+
+        QCOMPARE(secondStart({QStringLiteral("jn")}), 0);
+        QTRY_VERIFY(w->isActiveWindow());
+        QTRY_COMPARE(w->txtSearch->text(), QStringLiteral("JNA"));
+        QCOMPARE(w->txtSearch->selStart(), 2);
+        QCOMPARE(w->txtSearch->selLength(), 1);
+        QVERIFY(XServer::keys({QStringLiteral("e")}));
+        QTRY_COMPARE(w->txtSearch->text(), QStringLiteral("JNE"));
+        QCOMPARE(shown(*w), entry(QStringLiteral("JNE")));
+        front.kill();
+        front.waitForFinished();
     }
 
     void theSocketIsTheUsersAlone()
