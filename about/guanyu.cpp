@@ -2,7 +2,9 @@
 #include "about/guanyu.h"
 
 #include "about/guanyuDefinition.h"
+#include "forms/Conversion.h"
 #include "forms/Definition.h"
+#include "forms/Handler.h"
 #include "forms/Runtime.h"
 #include "forms/Twips.h"
 
@@ -10,19 +12,10 @@
 #include <QPixmap>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 namespace Definition = guanyuDefinition;
-
-// The nearest whole number, halves to the even neighbour.
-double roundHalfEven(double value)
-{
-    if (std::abs(value - std::trunc(value)) == 0.5)
-        return 2.0 * std::round(value / 2.0);
-    return std::round(value);
-}
 
 // The credits as a screen reader should say them: each line that has words, without the ornaments around them
 // (the box-drawing figure, the arrows before the verses, the commas and full stops closing each line).
@@ -65,9 +58,9 @@ guanyu::guanyu()
     web->setLineHeight(Definition::LineHeight);
     web->setCursor(Qt::PointingHandCursor);
 
-    connect(Image1, &forms::Label::Click, this, &guanyu::Image1_Click);
-    connect(Label1, &forms::Label::Click, this, &guanyu::Label1_Click);
-    connect(web, &forms::Label::Click, this, &guanyu::web_Click);
+    connect(Image1, &forms::Label::Click, this, forms::handler(this, &guanyu::Image1_Click));
+    connect(Label1, &forms::Label::Click, this, forms::handler(this, &guanyu::Label1_Click));
+    connect(web, &forms::Label::Click, this, forms::handler(this, &guanyu::web_Click));
     // Without a mouse: Tab reaches each element, and Space or Enter on it is a click.
     for (forms::Label *label : {Image1, Label1, web})
         label->setFocusPolicy(Qt::TabFocus);
@@ -78,9 +71,10 @@ guanyu::guanyu()
 
 void guanyu::Form_Load()
 {
-    const double screenWidth = roundHalfEven(forms::Runtime::screenWidth());
-    const double screenHeight = roundHalfEven(forms::Runtime::screenHeight());
-    moveTwips(roundHalfEven((screenWidth - widthTwips()) / 2.0), roundHalfEven((screenHeight - heightTwips()) / 2.0));
+    const double screenWidth = forms::roundHalfEven(forms::Runtime::screenWidth());
+    const double screenHeight = forms::roundHalfEven(forms::Runtime::screenHeight());
+    moveTwips(forms::roundHalfEven((screenWidth - widthTwips()) / 2.0),
+              forms::roundHalfEven((screenHeight - heightTwips()) / 2.0));
 }
 
 void guanyu::mousePressEvent(QMouseEvent *event)

@@ -28,7 +28,7 @@ frmListSearch &searchBoxAfter(const QString &keys)
     frmListSearch &w = frmListSearch::instance();
     w.txtSearch->setFocus(Qt::TabFocusReason);
     w.lstSearch->setListIndex(-1);
-    w.txtSearch->setText(QString());
+    w.txtSearch->writeText(QString());
     type(w.txtSearch, keys);
     return w;
 }
@@ -56,7 +56,7 @@ void Lookup_ListArrow(benchmark::State &state)
     const int mov = w.lstSearch->row(w.lstSearch->findItems(QStringLiteral("MOV"), Qt::MatchExactly).first());
     for (auto _ : state) {
         // As after the Down that reached MOV: list mode, MOV copied and shown.
-        LISTSRCH1::EnterListMode();
+        w.listSearch().EnterListMode();
         w.lstSearch->setListIndex(mov);
         BenchMain::timed(state, [&] { QTest::keyClick(w.lstSearch, Qt::Key_Down); });
     }
@@ -73,7 +73,7 @@ void Lookup_ListArrowToAnEntryNotShownLately(benchmark::State &state)
     for (auto _ : state) {
         if (row + 1 >= w.lstSearch->listCount())
             row = 0;
-        LISTSRCH1::EnterListMode();
+        w.listSearch().EnterListMode();
         w.lstSearch->setListIndex(row);
         BenchMain::timed(state, [&] { QTest::keyClick(w.lstSearch, Qt::Key_Down); });
         ++row;

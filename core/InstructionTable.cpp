@@ -87,6 +87,12 @@ QString heading(const std::vector<QString> &fields, int entry)
     return fields[formatField(entry)].section(QLatin1StringView("\r\n"), 0, 0).trimmed();
 }
 
+bool fieldsPresent()
+{
+    QFile file{QLatin1String(Descriptions)};
+    return file.open(QIODevice::ReadOnly) && file.size() > 0;
+}
+
 bool isWide(QChar c)
 {
     return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E;

@@ -47,6 +47,8 @@ std::vector<QString> parseFields(QStringView definition);
 // The description fields the program carries, as parseFields gives them; empty if they are missing. The window
 // and the terminal look-ups read them through this one function.
 std::vector<QString> readFields();
+// Whether the program carries its description fields, checked without reading them.
+bool fieldsPresent();
 
 // An entry's two texts as the panes show them and --print writes them, with LF line ends: the name and format,
 // then the explanation. fields are readFields()'s.

@@ -13,11 +13,15 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        report(error);
-        // Nothing of the program may run after the error: no other handler, no destructor, no second event.
-        std::fflush(nullptr);
-        std::_Exit(EXIT_FAILURE);
+        end(error);
     }
+}
+
+void Application::end(const std::exception &error)
+{
+    report(error);
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 void Application::report(const std::exception &error)

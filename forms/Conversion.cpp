@@ -113,6 +113,12 @@ qint32 toLong(const QString &text)
     return checkedLong(negative ? -magnitude : magnitude);
 }
 
+double roundHalfEven(double value)
+{
+    // In the default rounding mode, which the program never changes.
+    return std::nearbyint(value);
+}
+
 qint32 toLong(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -140,8 +146,7 @@ qint32 toLong(const QVariant &value)
     }
     case QMetaType::Double:
     case QMetaType::Float: {
-        // nearbyint rounds halves to even in the default rounding mode.
-        const double rounded = std::nearbyint(value.toDouble());
+        const double rounded = roundHalfEven(value.toDouble());
         if (!(rounded >= static_cast<double>(LongMin) && rounded <= static_cast<double>(LongMax)))
             overflow();
         return static_cast<qint32>(rounded);

@@ -16,4 +16,7 @@ qint32 toLong(const QString &text);
 // A stored value: a text as above, a number rounded the same way, a flag as 0 or -1.
 qint32 toLong(const QVariant &value);
 
+// The nearest whole number, halves to the even neighbour, as the runtime rounds a number it converts.
+double roundHalfEven(double value);
+
 } // namespace forms

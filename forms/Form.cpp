@@ -5,6 +5,7 @@
 #include "forms/Runtime.h"
 
 #include <QCloseEvent>
+#include <QWindowStateChangeEvent>
 
 namespace forms {
 
@@ -47,17 +48,31 @@ void Form::unload()
         emit Runtime::instance().lastFormUnloaded();
 }
 
-int Form::windowState() const
+int Form::formWindowState() const
 {
     return isMinimized() ? 1 : 0;
 }
 
-void Form::setWindowState(int state)
+void Form::setFormWindowState(int state)
 {
-    if (state == 1)
+    if (state == 1) {
         showMinimized();
-    else
+    } else {
         showNormal();
+        m_restoredByDesktop = false;
+    }
+}
+
+void Form::setVisible(bool visible)
+{
+    // On X11 Qt minimizes a window by asking the desktop and by marking the window to be mapped minimized; when
+    // the desktop restores it (the task bar, an activation), Qt takes the state back but never the mark, so the
+    // window would come back minimized and unseen the next time it is shown. A new native window has no mark.
+    if (visible && m_restoredByDesktop && !isVisible() && testAttribute(Qt::WA_WState_Created)) {
+        m_restoredByDesktop = false;
+        destroy();
+    }
+    QWidget::setVisible(visible);
 }
 
 int Form::loadedCount()
@@ -75,8 +90,11 @@ void Form::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // Minimizing and restoring do not change a Qt widget's size, but the runtime reports them as resizes.
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
+        if ((static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized) && !isMinimized())
+            m_restoredByDesktop = true;
         Form_Resize();
+    }
 }
 
 void Form::closeEvent(QCloseEvent *event)

@@ -22,11 +22,14 @@ public:
     // Hides and destroys the window (once the running event has returned). The last unload ends the program.
     void unload();
 
-    // The runtime's window state: 0 normal, 1 minimized.
-    int windowState() const;
-    void setWindowState(int state);
+    // The runtime's WindowState property, 0 normal, 1 minimized, read from the state Qt holds, so it follows
+    // what the desktop did too. Qt's windowState() and setWindowState() keep Qt's meaning.
+    int formWindowState() const;
+    void setFormWindowState(int state);
 
     static int loadedCount();
+
+    void setVisible(bool visible) override;
 
 signals:
     void Unloaded();
@@ -41,6 +44,8 @@ protected:
 
 private:
     bool m_loaded = false;
+    // The desktop restored the window after Qt had minimized it (see setVisible).
+    bool m_restoredByDesktop = false;
 };
 
 } // namespace forms

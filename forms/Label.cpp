@@ -21,10 +21,12 @@ Label::Label(QWidget *parent) : QAbstractButton(parent)
     connect(this, &QAbstractButton::clicked, this, &Label::Click);
 }
 
-void Label::setText(const QString &text)
+bool Label::event(QEvent *event)
 {
-    QAbstractButton::setText(text);
-    setShortcut(QKeySequence());
+    // QAbstractButton::setText() makes "&x" a shortcut; the label's ampersand is only a character.
+    if (event->type() == QEvent::Shortcut)
+        return QWidget::event(event);
+    return QAbstractButton::event(event);
 }
 
 void Label::setLineHeight(int twips)

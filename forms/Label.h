@@ -12,7 +12,8 @@ namespace forms {
 
 // Text is shown as plain text, top-left, unwrapped and clipped to the label, as the runtime's labels are. The
 // program's labels all take clicks, so a label is a Qt button underneath: assistive technology announces it as
-// one, and its press action is a click. It looks and takes input as the runtime's label does, never as a button.
+// one, and its press action is a click. It looks and takes input as the runtime's label does, never as a button:
+// its text is plain, an ampersand is shown and never taken for a shortcut.
 class Label : public QAbstractButton
 {
     Q_OBJECT
@@ -20,9 +21,6 @@ class Label : public QAbstractButton
 
 public:
     explicit Label(QWidget *parent = nullptr);
-
-    // Plain text: an ampersand is shown, never taken for a shortcut.
-    void setText(const QString &text);
 
     // Shows a picture of the definitions, in its version for the label's device-pixel ratio (Densities.h).
     void setPicture(const QString &resource);
@@ -39,6 +37,7 @@ signals:
     void Click();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

@@ -13,8 +13,40 @@
 
 namespace forms {
 
+namespace {
+
+// An item in the list's order: its text by ListMatch::compareText(), then the order the items came in. QListWidget
+// keeps a sorted list sorted on every insert and every change of an item's text, by the items' own comparison.
+class SortedItem : public QListWidgetItem
+{
+public:
+    explicit SortedItem(const QString &text) : QListWidgetItem(text), m_serial(nextSerial()) {}
+    explicit SortedItem(const QListWidgetItem &other) : QListWidgetItem(other), m_serial(nextSerial()) {}
+
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        const int order = ListMatch::compareText(text(), other.text());
+        if (order != 0)
+            return order < 0;
+        const auto *sorted = dynamic_cast<const SortedItem *>(&other);
+        return sorted != nullptr && m_serial < sorted->m_serial;
+    }
+
+private:
+    static quint64 nextSerial()
+    {
+        static quint64 serial = 0;
+        return ++serial;
+    }
+
+    quint64 m_serial;
+};
+
+} // namespace
+
 ListBox::ListBox(QWidget *parent) : QListWidget(parent)
 {
+    setSortingEnabled(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBox::noteSelection);
@@ -29,19 +61,26 @@ QStringList ListBox::texts() const
     return items;
 }
 
-void ListBox::addItem(const QString &text)
+void ListBox::addSorted(const QString &text)
 {
-    // Binary search for the first item that sorts after the text; equal items keep the order they came in.
-    int low = 0;
-    int high = count();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (ListMatch::compareText(item(middle)->text(), text) <= 0)
-            low = middle + 1;
-        else
-            high = middle;
+    addItem(new SortedItem(text));
+}
+
+void ListBox::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QListWidget::rowsInserted(parent, start, end);
+    // An item made by QListWidget from a text compares by Qt's rule: it is replaced by one in the list's order,
+    // which the sorted insert puts where it belongs.
+    QList<QListWidgetItem *> plain;
+    for (int row = start; row <= end; ++row) {
+        if (dynamic_cast<SortedItem *>(item(row)) == nullptr)
+            plain.append(item(row));
     }
-    insertItem(low, text);
+    for (QListWidgetItem *other : plain) {
+        auto *sorted = new SortedItem(*other);
+        delete takeItem(this->row(other));
+        addItem(sorted);
+    }
 }
 
 QString ListBox::list(int index) const

@@ -5,7 +5,8 @@
 
 namespace forms {
 
-// Items are kept in ascending order by ListMatch::compareText(), whatever order they are added in. The selected index
+// Items are kept in ascending order by ListMatch::compareText(), whatever order they are added in and by whichever
+// of QListWidget's functions; equal items keep the order they came in. The selected index
 // is the one selected item, or -1. Every change of it, by the program or the user, raises Click inside the
 // change; KeyDown and MouseDown are raised before the list acts on the key or the press.
 class ListBox : public QListWidget
@@ -16,8 +17,8 @@ class ListBox : public QListWidget
 public:
     explicit ListBox(QWidget *parent = nullptr);
 
-    // Adds an item at its place in the order.
-    void addItem(const QString &text);
+    // The runtime's AddItem: the item goes to its place in the order, as through QListWidget::addItem().
+    void addSorted(const QString &text);
     int listCount() const { return count(); }
     // The text of item index; an index outside the list raises InvalidPropertyValue.
     QString list(int index) const;
@@ -45,6 +46,9 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
+
+protected slots:
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
 
 private:
     void noteSelection();

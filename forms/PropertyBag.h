@@ -21,9 +21,6 @@ public:
     QVariant readProperty(const QString &name, const QVariant &defaultValue) const;
     void writeProperty(const QString &name, const QVariant &value);
 
-    bool contains(const QString &name) const { return m_values.contains(name); }
-    QStringList keys() const { return m_values.keys(); }
-
 private:
     QMap<QString, QVariant> m_values;
 };

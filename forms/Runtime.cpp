@@ -36,6 +36,14 @@ void Runtime::start(QApplication &app)
     // window is hidden while the About window is open.
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(&instance(), &Runtime::lastFormUnloaded, &app, &QCoreApplication::quit);
+    Runtime &runtime = instance();
+    if (!runtime.m_activationWatch) {
+        runtime.m_activationWatch = QObject::connect(&app, &QGuiApplication::applicationStateChanged, &runtime,
+                                                     [&runtime](Qt::ApplicationState state) {
+                                                         if (state == Qt::ApplicationActive)
+                                                             ++runtime.m_activations;
+                                                     });
+    }
 }
 
 QStringList Runtime::faceSubstitutes(const QString &face)
@@ -113,8 +121,13 @@ QFont Runtime::font(const QString &face, double points)
 {
     QFont font(installedFace(face));
     font.setPointSizeF(points);
-    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setKerning(false);
+    return font;
+}
+
+QFont Runtime::unshaped(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     return font;
 }
 

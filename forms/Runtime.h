@@ -23,8 +23,13 @@ class Runtime : public QObject
 public:
     static Runtime &instance();
 
-    // Sets up fonts and the program's end for an application that is about to start its first window.
+    // Sets up fonts and the program's end for an application that is about to start its first window, and
+    // starts counting its activations.
     static void start(QApplication &app);
+
+    // How often the program has become the active one again since start(), coming from another program or from
+    // the desktop (after a minimize). Qt counts the change before it moves the focus into the window.
+    static int activations() { return instance().m_activations; }
 
     // The screen's size in twips.
     static int screenWidth();
@@ -39,6 +44,10 @@ public:
     static QFont font(const QString &face, double points);
     // The font of a window or control whose definition stores none.
     static QFont defaultFont();
+    // The font with Qt's text shaping skipped where the script needs none: for controls that lay out much plain
+    // text the program gives them (the description panes, the mnemonic list), never for text a user types or
+    // pastes, which may need it (combining marks, complex scripts).
+    static QFont unshaped(QFont font);
 
     // A colour value of the definitions, &H00BBGGRR& (or a system colour &H800000nn&), as a QColor.
     static QColor color(quint32 value);
@@ -56,6 +65,9 @@ signals:
 
 private:
     Runtime() = default;
+
+    int m_activations = 0;
+    QMetaObject::Connection m_activationWatch;
 };
 
 } // namespace forms

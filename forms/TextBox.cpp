@@ -3,9 +3,12 @@
 
 #include "forms/Errors.h"
 #include "forms/KeyCodes.h"
+#include "forms/Runtime.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -15,37 +18,17 @@
 
 namespace forms {
 
-namespace {
-
-// How often the program has become the active one again, coming from another program or from the desktop (after
-// a minimize). Qt counts the change before it moves the focus into the window.
-int applicationActivations()
-{
-    static int count = 0;
-    static const QMetaObject::Connection watch =
-        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                ++count;
-        });
-    Q_UNUSED(watch)
-    return count;
-}
-
-} // namespace
-
 TextBox::TextBox(QWidget *parent) : QLineEdit(parent)
 {
-    applicationActivations(); // starts counting
     setMaxLength(MaxLength);
     // textChanged is emitted synchronously inside setText() and inside the edit that caused it.
     connect(this, &QLineEdit::textChanged, this, &TextBox::Change);
 }
 
-void TextBox::setText(const QString &text)
+void TextBox::writeText(const QString &text)
 {
-    // The runtime raises Change for every write; Qt signals only a write that changes the text.
     const bool same = QLineEdit::text() == text.left(MaxLength);
-    QLineEdit::setText(text);
+    setText(text);
     if (same)
         emit Change();
     // The runtime leaves the caret at the start after a write; QLineEdit leaves it at the end.
@@ -62,7 +45,7 @@ void TextBox::setSelStart(int start)
 {
     if (start < 0)
         throw InvalidPropertyValue("Invalid property value: SelStart");
-    setCursorPosition(qMin(start, QLineEdit::text().size()));
+    setCursorPosition(qMin(start, text().size()));
 }
 
 int TextBox::selLength() const
@@ -75,7 +58,7 @@ void TextBox::setSelLength(int length)
     if (length < 0)
         throw InvalidPropertyValue("Invalid property value: SelLength");
     const int start = selStart();
-    const int available = QLineEdit::text().size() - start;
+    const int available = text().size() - start;
     const int clamped = qMin(length, available);
     if (clamped == 0)
         setCursorPosition(start);
@@ -109,16 +92,18 @@ void TextBox::keyPressEvent(QKeyEvent *event)
 void TextBox::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createStandardContextMenu();
-    // The menu's Paste is the action that runs QLineEdit::paste, whatever language its text is in. It gets the
-    // object name the multi-line box's Paste has, which QLineEdit does not give it.
+    // Qt's Paste would take the whole clipboard: it gives way to one of the box's own, with the same text, in
+    // whatever language Qt's translation gives it, and the object name the multi-line box's Paste has.
     for (QAction *action : menu->actions()) {
-        // Qt 6.4 connects it by the slot's name; either way of connecting is taken off.
-        const bool paste = disconnect(action, SIGNAL(triggered()), this, SLOT(paste())) ||
-                           disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
-        if (paste) {
-            action->setObjectName(QStringLiteral("edit-paste"));
-            connect(action, &QAction::triggered, this, &TextBox::pasteFirstLine);
-        }
+        if (action->text().section(u'\t', 0, 0) != QCoreApplication::translate("QLineEdit", "&Paste"))
+            continue;
+        auto *paste = new QAction(action->icon(), action->text(), menu);
+        paste->setObjectName(QStringLiteral("edit-paste"));
+        paste->setEnabled(action->isEnabled());
+        connect(paste, &QAction::triggered, this, &TextBox::pasteFirstLine);
+        menu->insertAction(action, paste);
+        menu->removeAction(action);
+        delete action;
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
@@ -141,7 +126,7 @@ void TextBox::focusInEvent(QFocusEvent *event)
     // The runtime raises GotFocus for focus moves within the program only: not when the box gets the focus back
     // because the user returns from another program or restores the minimized window.
     if (event->reason() == Qt::ActiveWindowFocusReason && m_activationsAtFocusOut >= 0 &&
-        applicationActivations() != m_activationsAtFocusOut)
+        Runtime::activations() != m_activationsAtFocusOut)
         return;
     emit GotFocus();
 }
@@ -160,7 +145,7 @@ void TextBox::focusOutEvent(QFocusEvent *event)
         else
             setSelection(start, length);
     }
-    m_activationsAtFocusOut = applicationActivations();
+    m_activationsAtFocusOut = Runtime::activations();
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent *event)

@@ -6,8 +6,8 @@
 namespace forms {
 
 // A single-line text box. Its events come in the runtime's order: KeyDown, KeyPress (only for keys that
-// deliver a character), then Change. Change is raised inside whatever changes the text, a write by the
-// program included, so a handler that writes the text again runs nested inside the first Change.
+// deliver a character), then Change. Change is raised inside whatever changes the text, QLineEdit's own
+// setText() included, so a handler that writes the text again runs nested inside the first Change.
 class TextBox : public QLineEdit
 {
     Q_OBJECT
@@ -19,9 +19,9 @@ public:
 
     explicit TextBox(QWidget *parent = nullptr);
 
-    // The whole text; writing it raises Change, also when the text stays the same, and puts the caret at 0.
-    QString text() const { return QLineEdit::text(); }
-    void setText(const QString &text);
+    // The runtime's write of the whole text: it raises Change also when the text stays the same (QLineEdit's
+    // setText() raises it only for a change), and puts the caret at 0.
+    void writeText(const QString &text);
 
     // The selection: its start (the caret when nothing is selected) and its length. Setting the start drops
     // the selection; setting the length selects from the start. Out-of-range values raise InvalidPropertyValue.

@@ -185,10 +185,7 @@ void BForm::Nomin()
 
 void BForm::Printform(forms::Form &frm)
 {
-    if (m_framed != &frm) {
-        m_framed = &frm;
-        frm.installEventFilter(this);
-    }
+    m_framed = &frm;
     frm.update();
 }
 
@@ -223,8 +220,12 @@ void BForm::paintEvent(QPaintEvent *)
     painter.drawText(cell.x(), cell.y() + metrics.ascent(), m_caption);
 }
 
-void BForm::paintFrame(QPainter &painter, const QWidget &host) const
+void BForm::paintFrame(QWidget &host, const QRegion &region) const
 {
+    if (m_framed != &host)
+        return;
+    QPainter painter(&host);
+    painter.setClipRegion(region);
     painter.fillRect(host.rect(), host.palette().color(host.backgroundRole()));
     // The strips run along the left, right and bottom edges: a repaint inside them (a control's background) has
     // none of them to draw.
@@ -246,16 +247,6 @@ void BForm::paintFrame(QPainter &painter, const QWidget &host) const
     // The corners come last and cover the ends of the strips.
     paintPicture(painter, ratio, skin, 0, H - 60, 0, Ph - 60, 450, 60);
     paintPicture(painter, ratio, skin, W - 500, H - 60, Pw - 500, Ph - 60, 500, 60);
-}
-
-bool BForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Paint && watched == m_framed) {
-        QPainter painter(m_framed);
-        painter.setClipRegion(static_cast<QPaintEvent *>(event)->region());
-        paintFrame(painter, *m_framed);
-    }
-    return UserControl::eventFilter(watched, event);
 }
 
 void BForm::mousePressEvent(QMouseEvent *event)

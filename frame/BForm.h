@@ -37,8 +37,11 @@ public:
 
     // Hides Pmin for good and paints plain bar over its glyph, until the next repaint brings the glyph back.
     void Nomin();
-    // Paints the host's side and bottom frame over the host's back colour, from now on at the host's size.
+    // Has the host's side and bottom frame painted over the host's back colour, from now on at the host's size.
     void Printform(forms::Form &frm);
+    // Paints the frame of the host that Printform was given, within region: the host's paintEvent calls it, and
+    // nothing before the first Printform.
+    void paintFrame(QWidget &host, const QRegion &region) const;
 
 signals:
     // A press on the bar's own surface (not on a button): button 1 left, 2 right, 4 middle; shift 1 Shift,
@@ -57,8 +60,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    // Paints the frame of the host that Printform was given.
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void PaintTitleBar(const QString &caption);
@@ -66,7 +67,6 @@ private:
     // The skin's size in twips.
     int pictureWidth() const;
     int pictureHeight() const;
-    void paintFrame(QPainter &painter, const QWidget &host) const;
 
     qint32 m_backColor = 0;
     QString m_caption;

@@ -12,14 +12,7 @@
 
 namespace LISTSRCH1 {
 
-qint16 SearchMode = 0;
-qint16 CaretPos = 0;
-qint16 InCompletion = False;
-qint16 CompletionAllowed = False;
-
 namespace {
-
-Controls g_controls;
 
 // Lengths and positions are 16-bit in this module; the search box never holds more than 32,767 characters.
 qint16 length16(const QString &text)
@@ -29,67 +22,71 @@ qint16 length16(const QString &text)
 
 } // namespace
 
-void bind(Controls controls)
+const QString &Module::descriptionField(int number)
 {
-    g_controls = std::move(controls);
+    if (number < InstructionTable::FirstField || number > InstructionTable::LastField)
+        throw forms::InvalidPropertyValue("No such description field");
+    if (m_descriptions.empty())
+        m_descriptions = InstructionTable::readFields();
+    if (m_descriptions.empty())
+        throw forms::RuntimeError("The lookup window's descriptions are missing from the program.");
+    return m_descriptions[number];
 }
 
-void unbind(const forms::TextBox *txtSearch)
-{
-    if (g_controls.txtSearch == txtSearch)
-        g_controls = {};
-}
-
-void FillMnemonicList()
+void Module::FillMnemonicList()
 {
     SetBusyPointer();
     for (const InstructionTable::Key &key : InstructionTable::Keys)
-        g_controls.lstSearch->addItem(QString::fromLatin1(key.mnemonic));
+        m_controls.lstSearch->addSorted(QString::fromLatin1(key.mnemonic));
     CaretPos = 0;
     SetArrowPointer();
 }
 
-void SetBusyPointer()
+void Module::SetBusyPointer()
 {
     forms::Runtime::setMousePointer(forms::MousePointer::Hourglass);
 }
 
-void SetArrowPointer()
+void Module::SetArrowPointer()
 {
     forms::Runtime::setMousePointer(forms::MousePointer::Arrow);
 }
 
-void ShowInstruction()
+void Module::ShowInstruction()
 {
-    const QString s = g_controls.txtSearch->text();
+    const QString s = m_controls.txtSearch->text();
     if (s.isEmpty()) {
-        g_controls.Text1->setText(QString());
-        g_controls.Text2->setText(QString());
+        m_controls.Text1->setText(QString());
+        m_controls.Text2->setText(QString());
         return;
     }
     const int entry = InstructionTable::entryFor(s);
     if (entry == 0)
         return;
-    g_controls.Text1->setText(g_controls.descriptionField(InstructionTable::explanationField(entry)));
-    g_controls.Text2->setText(g_controls.descriptionField(InstructionTable::formatField(entry)));
+    m_controls.Text1->setText(descriptionField(InstructionTable::explanationField(entry)));
+    m_controls.Text2->setText(descriptionField(InstructionTable::formatField(entry)));
 }
 
-void CopyListChoice(forms::ListBox &list, forms::TextBox &text)
+void Module::CopyListChoice()
 {
+    forms::ListBox &list = *m_controls.lstSearch;
+    forms::TextBox &text = *m_controls.txtSearch;
     forms::resumeNext([&] {
         if (list.listIndex() >= 0 && SearchMode == ListMode)
-            text.setText(list.list(list.listIndex()));
+            text.writeText(list.list(list.listIndex()));
     });
 }
 
-void EnterListMode()
+void Module::EnterListMode()
 {
     SearchMode = ListMode;
     CaretPos = 0;
 }
 
-void CompleteSearchText(forms::ListBox &list, forms::TextBox &text)
+void Module::CompleteSearchText()
 {
+    forms::ListBox &list = *m_controls.lstSearch;
+    forms::TextBox &text = *m_controls.txtSearch;
     if (SearchMode != TypingMode || CompletionAllowed != True || InCompletion != False)
         return;
     const qint16 n = length16(text.text());
@@ -104,39 +101,39 @@ void CompleteSearchText(forms::ListBox &list, forms::TextBox &text)
         forms::resumeNext([&] { list.setListIndex(-1); });
     } else {
         forms::resumeNext([&] { list.setListIndex(i); });
-        forms::resumeNext([&] { text.setText(list.list(list.listIndex())); });
+        forms::resumeNext([&] { text.writeText(list.list(list.listIndex())); });
         forms::resumeNext([&] { text.setSelStart(CaretPos); });
         forms::resumeNext([&] { text.setSelLength(length16(text.text()) - CaretPos); });
     }
     InCompletion = False;
 }
 
-void SelectSearchText()
+void Module::SelectSearchText()
 {
-    forms::TextBox &text = *g_controls.txtSearch;
+    forms::TextBox &text = *m_controls.txtSearch;
     CaretPos = 0;
     text.setSelStart(0);
     text.setSelLength(length16(text.text()));
 }
 
-void NoteSearchKeyDown(qint16 keyCode)
+void Module::NoteSearchKeyDown(qint16 keyCode)
 {
     if (keyCode == forms::KeyBack || keyCode == forms::KeyDelete || keyCode == forms::KeyClear) {
         CompletionAllowed = False;
         if (keyCode == forms::KeyBack)
-            g_controls.lstSearch->setListIndex(-1);
+            m_controls.lstSearch->setListIndex(-1);
     } else {
         CompletionAllowed = True;
     }
 }
 
-void NoteSearchKeyPress()
+void Module::NoteSearchKeyPress()
 {
     SearchMode = TypingMode;
     if (CompletionAllowed == True) {
         // A key pressed on a full box would make the position 32,768, past what the 16-bit field holds:
         // it stays at 32,767, where the completion would clamp it anyway.
-        CaretPos = static_cast<qint16>(qMin(length16(g_controls.txtSearch->text()) + 1, forms::TextBox::MaxLength));
+        CaretPos = static_cast<qint16>(qMin(length16(m_controls.txtSearch->text()) + 1, forms::TextBox::MaxLength));
     }
 }
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <functional>
+#include <vector>
 
 #include "core/ListMatch.h"
 
@@ -16,46 +16,58 @@ class TextBox;
 
 namespace LISTSRCH1 {
 
-// The lookup window's controls that the module works on, bound by the window when it loads.
+inline constexpr qint16 False = 0;
+inline constexpr qint16 True = -1;
+
+inline constexpr qint16 TypingMode = 1;
+inline constexpr qint16 ListMode = 2;
+
+// The lookup window's controls that the module works on.
 struct Controls
 {
     forms::TextBox *txtSearch = nullptr;
     forms::ListBox *lstSearch = nullptr;
     forms::MultiLineTextBox *Text1 = nullptr;
     forms::MultiLineTextBox *Text2 = nullptr;
-    // The text of the description field TextN, N from 3 to 170.
-    std::function<QString(int)> descriptionField;
 };
 
-void bind(Controls controls);
-// Forgets the bound controls if they are the window's whose search box this is: it is going.
-void unbind(const forms::TextBox *txtSearch);
+// The module for one lookup window, which owns it: the controls it works on and the type-ahead state, all 0
+// when it is made, so each window starts afresh.
+class Module
+{
+    Q_DISABLE_COPY_MOVE(Module)
 
-inline constexpr qint16 False = 0;
-inline constexpr qint16 True = -1;
+public:
+    explicit Module(const Controls &controls) : m_controls(controls) {}
 
-// The type-ahead state, one set for the whole program, all 0 at start.
-extern qint16 SearchMode;        // 0 not yet used, 1 typing, 2 list
-extern qint16 CaretPos;          // characters in front of the completed tail
-extern qint16 InCompletion;      // re-entry guard of CompleteSearchText
-extern qint16 CompletionAllowed; // False after Backspace, Delete or Clear
+    qint16 SearchMode = 0;            // 0 not yet used, 1 typing, 2 list
+    qint16 CaretPos = 0;              // characters in front of the completed tail
+    qint16 InCompletion = False;      // re-entry guard of CompleteSearchText
+    qint16 CompletionAllowed = False; // False after Backspace, Delete or Clear
 
-inline constexpr qint16 TypingMode = 1;
-inline constexpr qint16 ListMode = 2;
+    // Instruction table
+    void FillMnemonicList();
+    void SetBusyPointer();
+    void SetArrowPointer();
+    void ShowInstruction();
 
-// Instruction table
-void FillMnemonicList();
-void SetBusyPointer();
-void SetArrowPointer();
-void ShowInstruction();
+    // Type-ahead search
+    void CopyListChoice();
+    void EnterListMode();
+    void CompleteSearchText();
+    void SelectSearchText();
+    void NoteSearchKeyDown(qint16 keyCode);
+    void NoteSearchKeyPress();
 
-// Type-ahead search
-void CopyListChoice(forms::ListBox &list, forms::TextBox &text);
-void EnterListMode();
-void CompleteSearchText(forms::ListBox &list, forms::TextBox &text);
-void SelectSearchText();
-void NoteSearchKeyDown(qint16 keyCode);
-void NoteSearchKeyPress();
+private:
+    // The description field TextN, N from 3 to 170, read from the instruction table at the first lookup: the
+    // first frame does not show them.
+    const QString &descriptionField(int number);
+
+    Controls m_controls;
+    std::vector<QString> m_descriptions;
+};
+
 using ListMatch::FindListMatch;
 
 } // namespace LISTSRCH1

@@ -9,6 +9,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
+
+#include <chrono>
 
 namespace WindowRequest {
 
@@ -17,7 +20,7 @@ void typeIntoSearchBox(frmListSearch &window, QStringView word)
     forms::TextBox &box = *window.txtSearch;
     // Focus from elsewhere selects the whole text; a box that has the focus already gets the same selection.
     box.setFocus(Qt::OtherFocusReason);
-    LISTSRCH1::SelectSearchText();
+    window.listSearch().SelectSearchText();
     for (const QChar c : word) {
         // Printable ASCII has Qt key codes of its own (upper case for letters); a full-width letter has none.
         const int key = c.unicode() < 0x80 ? c.toUpper().unicode() : int(Qt::Key_unknown);
@@ -30,34 +33,47 @@ void typeIntoSearchBox(frmListSearch &window, QStringView word)
 
 namespace {
 
-// Waits for the window's first activation, then types the word once the activation's own focus is delivered.
+// Waits for the window's next activation, then types the word once the activation's own focus is delivered. A
+// desktop that does not let a program bring itself forward (a Wayland compositor without an activation token)
+// never activates a window that comes back: with a limit, the word is typed after it all the same.
 class TypeOnceActive : public QObject
 {
 public:
-    TypeOnceActive(frmListSearch &window, const QString &word) : QObject(&window), m_word(word)
+    TypeOnceActive(frmListSearch &window, const QString &word, std::chrono::milliseconds limit)
+        : QObject(&window), m_window(&window), m_word(word)
     {
         window.installEventFilter(this);
+        if (limit.count() > 0) {
+            m_unanswered.setSingleShot(true);
+            connect(&m_unanswered, &QTimer::timeout, this, &TypeOnceActive::type);
+            m_unanswered.start(limit);
+        }
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::WindowActivate) {
+        if (event->type() == QEvent::WindowActivate && watched == m_window) {
+            m_unanswered.stop();
             watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                this,
-                [this, window = QPointer<frmListSearch>(static_cast<frmListSearch *>(watched))] {
-                    if (window)
-                        typeIntoSearchBox(*window, m_word);
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &TypeOnceActive::type, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
+    void type()
+    {
+        if (m_window) {
+            m_window->removeEventFilter(this);
+            typeIntoSearchBox(*m_window, m_word);
+        }
+        deleteLater();
+    }
+
+    QPointer<frmListSearch> m_window;
     QString m_word;
+    QTimer m_unanswered;
 };
 
 } // namespace
@@ -67,7 +83,7 @@ void typeOnceActive(frmListSearch &window, const QString &word)
     if (window.isActiveWindow())
         typeIntoSearchBox(window, word);
     else
-        new TypeOnceActive(window, word);
+        new TypeOnceActive(window, word, std::chrono::milliseconds(0));
 }
 
 void comeBack(QStringView word)
@@ -77,13 +93,18 @@ void comeBack(QStringView word)
     if (guanyu::exists())
         guanyu::instance().close();
     frmListSearch &window = frmListSearch::instance();
-    if (window.windowState() == 1)
-        window.setWindowState(0);
+    if (window.formWindowState() == 1)
+        window.setFormWindowState(0);
     window.show();
     window.raise();
     window.activateWindow();
-    if (!word.isEmpty())
+    // Typed after the activation's own focus, which would otherwise select the word away when it comes later.
+    if (word.isEmpty())
+        return;
+    if (window.isActiveWindow())
         typeIntoSearchBox(window, word);
+    else
+        new TypeOnceActive(window, word.toString(), std::chrono::seconds(3));
 }
 
 } // namespace WindowRequest

@@ -17,7 +17,8 @@ void typeIntoSearchBox(frmListSearch &window, QStringView word);
 void typeOnceActive(frmListSearch &window, const QString &word);
 
 // Brings the lookup window back for another start: the About window closes as a click on it would, a minimized
-// window is restored, raised and activated, and the word, if any, is typed. Nothing happens once the window has
+// window is restored, raised and activated, and the word, if any, is typed once the window is active, as at the
+// first start (or after a few seconds, on a desktop that does not activate it). Nothing happens once the window has
 // been closed: the program is ending.
 void comeBack(QStringView word);
 

@@ -4,6 +4,7 @@
 #include "about/guanyu.h"
 #include "forms/Definition.h"
 #include "forms/Errors.h"
+#include "forms/Handler.h"
 #include "forms/ListBox.h"
 #include "forms/MultiLineTextBox.h"
 #include "forms/PropertyBag.h"
@@ -18,6 +19,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPixmap>
 
 #include "core/InstructionTable.h"
@@ -26,18 +28,13 @@ namespace {
 
 namespace Definition = frmListSearchDefinition;
 
-std::vector<QString> readDescriptions()
-{
-    std::vector<QString> fields = InstructionTable::readFields();
-    if (fields.empty())
-        throw forms::RuntimeError("The lookup window's descriptions are missing from the program.");
-    return fields;
-}
-
 } // namespace
 
 frmListSearch::frmListSearch()
 {
+    // Checked before the first frame, so that no handler can meet it.
+    if (!InstructionTable::fieldsPresent())
+        throw forms::RuntimeError("The lookup window's descriptions are missing from the program.");
     setObjectName(QLatin1String(Definition::Name));
     setWindowTitle(QLatin1String(Definition::Caption));
     setWindowIcon(QIcon(forms::Runtime::picture(QLatin1String(Definition::Icon))));
@@ -60,6 +57,8 @@ frmListSearch::frmListSearch()
     Text1 = forms::place(new forms::MultiLineTextBox(this), Definition::Text1);
     lstSearch = forms::place(new forms::ListBox(this), Definition::lstSearch);
     txtSearch = forms::place(new forms::TextBox(this), Definition::txtSearch);
+    for (QWidget *plain : std::initializer_list<QWidget *>{Text2, Text1, lstSearch})
+        plain->setFont(forms::Runtime::unshaped(plain->font()));
     Label1 = forms::place(new QLabel(QString::fromUtf8(Definition::Label1Caption), this), Definition::Label1);
     gy = forms::place(
         new FlatButton(QString::fromUtf8(Definition::gyCaption), forms::Runtime::color(Definition::gy.backColor), this),
@@ -71,42 +70,30 @@ frmListSearch::frmListSearch()
                         {Definition::txtSearch.tabIndex, txtSearch},
                         {Definition::Label1.tabIndex, Label1},
                         {Definition::gy.tabIndex, gy}});
+    m_listSearch = std::make_unique<LISTSRCH1::Module>(LISTSRCH1::Controls{txtSearch, lstSearch, Text1, Text2});
 
-    connect(BForm1, &BForm::MouseDown, this, &frmListSearch::BForm1_MouseDown);
-    connect(BForm1, &BForm::MinClick, this, &frmListSearch::BForm1_MinClick);
-    connect(BForm1, &BForm::CloseClick, this, &frmListSearch::BForm1_CloseClick);
-    connect(BForm1, &BForm::DblClick, this, &frmListSearch::BForm1_DblClick);
-    connect(lstSearch, &forms::ListBox::Click, this, &frmListSearch::lstSearch_Click);
-    connect(lstSearch, &forms::ListBox::KeyDown, this, &frmListSearch::lstSearch_KeyDown);
-    connect(lstSearch, &forms::ListBox::MouseDown, this, &frmListSearch::lstSearch_MouseDown);
-    connect(txtSearch, &forms::TextBox::Change, this, &frmListSearch::txtSearch_Change);
-    connect(txtSearch, &forms::TextBox::GotFocus, this, &frmListSearch::txtSearch_GotFocus);
-    connect(txtSearch, &forms::TextBox::KeyDown, this, &frmListSearch::txtSearch_KeyDown);
-    connect(txtSearch, &forms::TextBox::KeyPress, this, &frmListSearch::txtSearch_KeyPress);
-    connect(gy, &QPushButton::clicked, this, &frmListSearch::gy_Click);
+    connect(BForm1, &BForm::MouseDown, this, forms::handler(this, &frmListSearch::BForm1_MouseDown));
+    connect(BForm1, &BForm::MinClick, this, forms::handler(this, &frmListSearch::BForm1_MinClick));
+    connect(BForm1, &BForm::CloseClick, this, forms::handler(this, &frmListSearch::BForm1_CloseClick));
+    connect(BForm1, &BForm::DblClick, this, forms::handler(this, &frmListSearch::BForm1_DblClick));
+    connect(lstSearch, &forms::ListBox::Click, this, forms::handler(this, &frmListSearch::lstSearch_Click));
+    connect(lstSearch, &forms::ListBox::KeyDown, this, forms::handler(this, &frmListSearch::lstSearch_KeyDown));
+    connect(lstSearch, &forms::ListBox::MouseDown, this, forms::handler(this, &frmListSearch::lstSearch_MouseDown));
+    connect(txtSearch, &forms::TextBox::Change, this, forms::handler(this, &frmListSearch::txtSearch_Change));
+    connect(txtSearch, &forms::TextBox::GotFocus, this, forms::handler(this, &frmListSearch::txtSearch_GotFocus));
+    connect(txtSearch, &forms::TextBox::KeyDown, this, forms::handler(this, &frmListSearch::txtSearch_KeyDown));
+    connect(txtSearch, &forms::TextBox::KeyPress, this, forms::handler(this, &frmListSearch::txtSearch_KeyPress));
+    connect(gy, &QPushButton::clicked, this, forms::handler(this, &frmListSearch::gy_Click));
 }
 
-frmListSearch::~frmListSearch()
-{
-    LISTSRCH1::unbind(txtSearch);
-}
-
-const QString &frmListSearch::descriptionField(int number) const
-{
-    if (number < InstructionTable::FirstField || number > InstructionTable::LastField)
-        throw forms::InvalidPropertyValue("No such description field");
-    if (m_descriptions.empty())
-        m_descriptions = readDescriptions();
-    return m_descriptions[number];
-}
+frmListSearch::~frmListSearch() = default;
 
 void frmListSearch::Form_Load()
 {
-    LISTSRCH1::bind({txtSearch, lstSearch, Text1, Text2, [this](int number) { return descriptionField(number); }});
     const float left = (static_cast<float>(forms::Runtime::screenWidth()) - static_cast<float>(widthTwips())) / 2.0f;
     const float top = (static_cast<float>(forms::Runtime::screenHeight()) - static_cast<float>(heightTwips())) / 2.0f;
     moveTwips(left, top);
-    LISTSRCH1::FillMnemonicList();
+    m_listSearch->FillMnemonicList();
 }
 
 // The size is passed on as it is, also that of a minimized window.
@@ -114,6 +101,11 @@ void frmListSearch::Form_Resize()
 {
     BForm1->setWidthTwips(widthTwips());
     BForm1->Printform(*this);
+}
+
+void frmListSearch::paintEvent(QPaintEvent *event)
+{
+    BForm1->paintFrame(*this, event->region());
 }
 
 void frmListSearch::BForm1_MouseDown(int Button, int Shift, float X, float Y)
@@ -126,7 +118,7 @@ void frmListSearch::BForm1_MouseDown(int Button, int Shift, float X, float Y)
 
 void frmListSearch::BForm1_MinClick()
 {
-    setWindowState(1);
+    setFormWindowState(1);
 }
 
 void frmListSearch::BForm1_CloseClick()
@@ -136,43 +128,43 @@ void frmListSearch::BForm1_CloseClick()
 
 void frmListSearch::BForm1_DblClick()
 {
-    setWindowState(1);
+    setFormWindowState(1);
 }
 
 void frmListSearch::lstSearch_Click()
 {
-    LISTSRCH1::CopyListChoice(*lstSearch, *txtSearch);
+    m_listSearch->CopyListChoice();
 }
 
 void frmListSearch::lstSearch_KeyDown()
 {
-    LISTSRCH1::EnterListMode();
+    m_listSearch->EnterListMode();
 }
 
 void frmListSearch::lstSearch_MouseDown()
 {
-    LISTSRCH1::EnterListMode();
+    m_listSearch->EnterListMode();
 }
 
 void frmListSearch::txtSearch_Change()
 {
-    LISTSRCH1::CompleteSearchText(*lstSearch, *txtSearch);
-    LISTSRCH1::ShowInstruction();
+    m_listSearch->CompleteSearchText();
+    m_listSearch->ShowInstruction();
 }
 
 void frmListSearch::txtSearch_GotFocus()
 {
-    LISTSRCH1::SelectSearchText();
+    m_listSearch->SelectSearchText();
 }
 
 void frmListSearch::txtSearch_KeyDown(int keyCode)
 {
-    LISTSRCH1::NoteSearchKeyDown(static_cast<qint16>(keyCode));
+    m_listSearch->NoteSearchKeyDown(static_cast<qint16>(keyCode));
 }
 
 void frmListSearch::txtSearch_KeyPress()
 {
-    LISTSRCH1::NoteSearchKeyPress();
+    m_listSearch->NoteSearchKeyPress();
 }
 
 void frmListSearch::gy_Click()
@@ -182,6 +174,6 @@ void frmListSearch::gy_Click()
     guanyu &about = guanyu::instance();
     // Back here on the closing click; if the lookup window has been unloaded meanwhile, a new one is loaded.
     if (opening)
-        connect(&about, &guanyu::Returned, [] { frmListSearch::instance().show(); });
+        connect(&about, &guanyu::Returned, &about, forms::handler([] { frmListSearch::instance().show(); }));
     about.show();
 }

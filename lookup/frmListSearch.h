@@ -4,13 +4,15 @@
 #include "forms/Form.h"
 #include "forms/SingleForm.h"
 
-#include <QString>
-
-#include <vector>
+#include <memory>
 
 class BForm;
 class FlatButton;
 class QLabel;
+
+namespace LISTSRCH1 {
+class Module;
+} // namespace LISTSRCH1
 
 namespace forms {
 class ListBox;
@@ -26,8 +28,9 @@ class frmListSearch : public forms::Form, public forms::SingleForm<frmListSearch
     friend class forms::SingleForm<frmListSearch>;
 
 public:
-    // The description field TextN, N from 3 to 170: the window's copy of the definition, never written.
-    const QString &descriptionField(int number) const;
+    // The window's LISTSRCH1: the type-ahead state and the routines that work on this window's controls.
+    LISTSRCH1::Module &listSearch() { return *m_listSearch; }
+    const LISTSRCH1::Module &listSearch() const { return *m_listSearch; }
 
     BForm *BForm1 = nullptr;
     QLabel *Label1 = nullptr;
@@ -40,6 +43,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_Resize() override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     frmListSearch();
@@ -58,6 +62,5 @@ private:
     void txtSearch_KeyPress();
     void gy_Click();
 
-    // Read from the definition at the first lookup: the first frame does not show them.
-    mutable std::vector<QString> m_descriptions;
+    std::unique_ptr<LISTSRCH1::Module> m_listSearch;
 };

@@ -6,6 +6,7 @@
 #include "frame/BForm.h"
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QWidget>
 
 namespace FrameFixture {
@@ -34,6 +35,8 @@ protected:
         bar->setWidthTwips(widthTwips());
         bar->Printform(*this);
     }
+
+    void paintEvent(QPaintEvent *event) override { bar->paintFrame(*this, event->region()); }
 };
 
 inline QImage skin()

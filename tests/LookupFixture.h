@@ -5,7 +5,6 @@
 #include "forms/MultiLineTextBox.h"
 #include "forms/Runtime.h"
 #include "forms/TextBox.h"
-#include "core/InstructionTable.h"
 #include "lookup/LISTSRCH1.h"
 #include "lookup/frmListSearch.h"
 
@@ -14,6 +13,8 @@
 #include <QEvent>
 #include <QTest>
 
+#include "core/InstructionTable.h"
+
 namespace LookupFixture {
 
 inline frmListSearch &freshWindow()
@@ -21,10 +22,6 @@ inline frmListSearch &freshWindow()
     if (frmListSearch::exists())
         frmListSearch::instance().unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    LISTSRCH1::SearchMode = 0;
-    LISTSRCH1::CaretPos = 0;
-    LISTSRCH1::InCompletion = LISTSRCH1::False;
-    LISTSRCH1::CompletionAllowed = LISTSRCH1::False;
     frmListSearch &window = frmListSearch::instance();
     window.show();
     window.activateWindow();
@@ -53,14 +50,21 @@ inline QString selectedItem(const forms::ListBox *list)
     return list->listIndex() < 0 ? QString() : list->list(list->listIndex());
 }
 
+// The description field TextN, N from 3 to 170, as the program carries it.
+inline const QString &descriptionField(int number)
+{
+    static const std::vector<QString> fields = InstructionTable::readFields();
+    return fields.at(number);
+}
+
 // The key's two texts as the panes should show them: explanation in Text1, name and format in Text2.
-inline std::pair<QString, QString> entryTexts(const frmListSearch &window, const QString &key)
+inline std::pair<QString, QString> entryTexts(const QString &key)
 {
     if (key.isEmpty())
         return {};
     const int entry = InstructionTable::entryFor(key);
-    return {window.descriptionField(InstructionTable::explanationField(entry)),
-            window.descriptionField(InstructionTable::formatField(entry))};
+    return {descriptionField(InstructionTable::explanationField(entry)),
+            descriptionField(InstructionTable::formatField(entry))};
 }
 
 } // namespace LookupFixture

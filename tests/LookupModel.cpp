@@ -1,11 +1,11 @@
 // A reference model of the lookup window's observable state, kept apart from the program's own code.
 #include "LookupModel.h"
 
-#include "core/InstructionTable.h"
-
 #include <QRegularExpression>
 
 #include <algorithm>
+
+#include "core/InstructionTable.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "about/guanyu.h"
 #include "frame/BForm.h"
 #include "lookup/FlatButton.h"
-#include "core/InstructionTable.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,6 +16,7 @@
 #include <functional>
 
 #include "LookupFixture.h"
+#include "core/InstructionTable.h"
 
 namespace ModelDriver {
 
@@ -405,9 +405,9 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
         if (!model.lookupVisible || !model.minimized) {
             sent = false;
         } else {
-            window.setWindowState(0);
+            window.setFormWindowState(0);
             window.activateWindow();
-            waitFor([&window] { return QApplication::activeWindow() == &window && window.windowState() == 0; });
+            waitFor([&window] { return QApplication::activeWindow() == &window && window.formWindowState() == 0; });
         }
     } else if (kind == u"click" || kind == u"ctrlclick" || kind == u"rclick" || kind == u"mclick") {
         if (!model.usable()) {
@@ -469,15 +469,18 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
 
 std::optional<Divergence> Runner::compare(const frmListSearch &window, const LookupModel &model, int index) const
 {
-    const auto fieldText = [&](int field) { return model.shownEntry ? window.descriptionField(field) : QString(); };
+    const auto fieldText = [&](int field) {
+        return model.shownEntry ? LookupFixture::descriptionField(field) : QString();
+    };
     const QWidget *focus = window.focusWidget();
     const QWidget *keyboardFocus = QApplication::focusWidget();
     const QString modelFocus = model.focus;
     const std::tuple<const char *, QString, QString> fields[] = {
-        {"SearchMode", QString::number(model.SearchMode), QString::number(LISTSRCH1::SearchMode)},
-        {"CaretPos", QString::number(model.CaretPos), QString::number(LISTSRCH1::CaretPos)},
-        {"InCompletion", QString::number(model.InCompletion), QString::number(LISTSRCH1::InCompletion)},
-        {"CompletionAllowed", QString::number(model.CompletionAllowed), QString::number(LISTSRCH1::CompletionAllowed)},
+        {"SearchMode", QString::number(model.SearchMode), QString::number(window.listSearch().SearchMode)},
+        {"CaretPos", QString::number(model.CaretPos), QString::number(window.listSearch().CaretPos)},
+        {"InCompletion", QString::number(model.InCompletion), QString::number(window.listSearch().InCompletion)},
+        {"CompletionAllowed", QString::number(model.CompletionAllowed),
+         QString::number(window.listSearch().CompletionAllowed)},
         {"txtSearch.Text", shortened(model.text), shortened(window.txtSearch->text())},
         {"txtSearch.SelStart", QString::number(model.selStart()), QString::number(window.txtSearch->selStart())},
         {"txtSearch.SelLength", QString::number(model.selLength()), QString::number(window.txtSearch->selLength())},
@@ -495,7 +498,7 @@ std::optional<Divergence> Runner::compare(const frmListSearch &window, const Loo
              : shortened(window.Text1->text())},
         {"focus control", modelFocus, focus ? focus->objectName() : QString()},
         {"lookup window shown", QString::number(model.lookupVisible), QString::number(window.isVisible())},
-        {"lookup window minimized", QString::number(model.minimized), QString::number(window.windowState())},
+        {"lookup window minimized", QString::number(model.minimized), QString::number(window.formWindowState())},
         {"keyboard focus", model.usable() ? modelFocus : QString(),
          model.usable() && keyboardFocus ? keyboardFocus->objectName() : QString()},
         {"About window open", QString::number(model.aboutOpen), QString::number(aboutIsOpen())},

@@ -20,6 +20,6 @@ int main(int argc, char *argv[])
     host->moveTwips(1500, 1500);
     host->show();
     QObject::connect(host->bar, &BForm::CloseClick, host, &forms::Form::unload);
-    QObject::connect(host->bar, &BForm::MinClick, host, [host] { host->setWindowState(1); });
+    QObject::connect(host->bar, &BForm::MinClick, host, [host] { host->setFormWindowState(1); });
     return app.exec();
 }

@@ -10,11 +10,13 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QUrl>
 #include <QWindow>
 
+#include "LinkCatcher.h"
 #include "LookupFixture.h"
 
 using namespace LookupFixture;
@@ -40,8 +42,8 @@ struct LookupState
         return {w.txtSearch->text(),      w.txtSearch->selStart(),
                 w.txtSearch->selLength(), w.lstSearch->listIndex(),
                 w.lstSearch->listCount(), w.Text1->text(),
-                w.Text2->text(),          LISTSRCH1::SearchMode,
-                LISTSRCH1::CaretPos,      LISTSRCH1::CompletionAllowed};
+                w.Text2->text(),          w.listSearch().SearchMode,
+                w.listSearch().CaretPos,  w.listSearch().CompletionAllowed};
     }
 
     bool operator==(const LookupState &) const = default;
@@ -76,18 +78,6 @@ void deleteUnloadedWindows()
 }
 
 } // namespace
-
-// Stands in for the desktop's browser.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class AboutTest : public QObject
 {
@@ -331,27 +321,36 @@ private slots:
         QVERIFY(!w->isVisible());
     }
 
+    void anAmpersandInALabelIsNoShortcut()
+    {
+        guanyu *about = openAbout();
+        QVERIFY(about);
+        QSignalSpy clicks(about->Label1, &forms::Label::Click);
+        // Through Qt's own write, which would make Alt+Q the label's click.
+        static_cast<QAbstractButton *>(about->Label1)->setText(QStringLiteral("&Q"));
+        QTest::keyClick(about, Qt::Key_Q, Qt::AltModifier);
+        QCOMPARE(clicks.count(), 0);
+        QVERIFY(guanyu::exists());
+        QVERIFY(about->isVisible());
+    }
+
     void theLinkHandsTheAddressToTheDesktopOnEveryClick()
     {
-        UrlRecorder browser;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+        LinkCatcher browser;
         guanyu *about = openAbout();
         QVERIFY(about);
 
         QTest::mouseClick(about->web, Qt::LeftButton);
-        QCOMPARE(browser.urls, QList<QUrl>{QUrl(QStringLiteral("https://www.example.com"))});
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.example.com"))});
         QTest::mouseClick(about->web, Qt::LeftButton);
-        QCOMPARE(browser.urls.size(), 2);
-        QCOMPARE(browser.urls.last(), QUrl(QStringLiteral("https://www.example.com")));
+        QCOMPARE(browser.opened.size(), 2);
+        QCOMPARE(browser.opened.last(), QUrl(QStringLiteral("https://www.example.com")));
 
         deleteUnloadedWindows();
         QVERIFY(guanyu::exists());
         QCOMPARE(&guanyu::instance(), about);
         QVERIFY(about->isVisible());
         QVERIFY(!w->isVisible());
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     }
 
     void aSecondOpeningMakesANewCentredWindow()

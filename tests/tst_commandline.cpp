@@ -222,9 +222,8 @@ private slots:
             const QString key = line.section(u'\t', 0, 0);
             const int entry = InstructionTable::entryFor(key);
             QVERIFY2(entry != 0, qPrintable(line));
-            const frmListSearch &window = frmListSearch::instance();
-            const QString format = window.descriptionField(InstructionTable::formatField(entry));
-            const QString explanation = window.descriptionField(InstructionTable::explanationField(entry));
+            const QString format = LookupFixture::descriptionField(InstructionTable::formatField(entry));
+            const QString explanation = LookupFixture::descriptionField(InstructionTable::explanationField(entry));
             QVERIFY2(
                 (format + explanation).normalized(QString::NormalizationForm_KC).contains(folded, Qt::CaseInsensitive),
                 qPrintable(line));

@@ -141,7 +141,7 @@ private slots:
         if (button == QLatin1String("Pclose"))
             QVERIFY(!frmListSearch::exists());
         else
-            QCOMPARE(w->windowState(), 1);
+            QCOMPARE(w->formWindowState(), 1);
     }
 
     // A window opening is announced as one: its role is a window's, not a plain widget's client area.

@@ -82,11 +82,11 @@ private slots:
         QTRY_COMPARE(focused(), static_cast<QWidget *>(w->txtSearch));
         keys({QStringLiteral("x"), QStringLiteral("c")});
         QCOMPARE(w->txtSearch->text(), QStringLiteral("XCHG"));
-        QCOMPARE(w->Text2->text(), entryTexts(*w, QStringLiteral("XCHG")).second);
+        QCOMPARE(w->Text2->text(), entryTexts(QStringLiteral("XCHG")).second);
         keys({QStringLiteral("shift+Tab"), QStringLiteral("Down")});
         QTRY_COMPARE(focused(), static_cast<QWidget *>(w->lstSearch));
         QCOMPARE(w->txtSearch->text(), QStringLiteral("XLAT"));
-        QCOMPARE(w->Text1->text(), entryTexts(*w, QStringLiteral("XLAT")).first);
+        QCOMPARE(w->Text1->text(), entryTexts(QStringLiteral("XLAT")).first);
     }
 
     // Space on the About button opens the About window; there Tab reaches the picture, the credits and the link,
@@ -120,9 +120,9 @@ private slots:
     void windowManagerKeysMinimizeAndTheSystemRestores()
     {
         keys({QStringLiteral("alt+F9")});
-        QTRY_COMPARE(w->windowState(), 1);
+        QTRY_COMPARE(w->formWindowState(), 1);
         QVERIFY(XServer::xdotool({QStringLiteral("windowactivate"), QString::number(w->winId())}));
-        QTRY_COMPARE(w->windowState(), 0);
+        QTRY_COMPARE(w->formWindowState(), 0);
         QTRY_VERIFY(w->isActiveWindow());
     }
 

@@ -128,7 +128,7 @@ private slots:
     {
         QVERIFY(QTest::qWaitForWindowExposed(w));
         type(w->txtSearch, QStringLiteral("JNZ"));
-        const auto [explanation, format] = entryTexts(*w, QStringLiteral("JNZ"));
+        const auto [explanation, format] = entryTexts(QStringLiteral("JNZ"));
         QVERIFY(!explanation.isEmpty());
         QCOMPARE(w->Text1->text(), explanation);
         QCOMPARE(w->Text2->text(), format);
@@ -142,7 +142,7 @@ private slots:
         QWidget *minimize = w->findChild<QWidget *>(QStringLiteral("Pmin"));
         QVERIFY(minimize);
         QTest::mouseClick(minimize, Qt::LeftButton, {}, minimize->rect().center());
-        QTRY_COMPARE(w->windowState(), 1);
+        QTRY_COMPARE(w->formWindowState(), 1);
         QVERIFY(w->windowHandle()->windowStates() & Qt::WindowMinimized);
     }
 
@@ -160,9 +160,9 @@ private slots:
         QTest::mouseMove(bar, from + QPoint(120, 80));
         QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(120, 80));
         QVERIFY(w->isVisible());
-        QCOMPARE(w->windowState(), 0);
+        QCOMPARE(w->formWindowState(), 0);
         type(w->txtSearch, QStringLiteral("MOV"));
-        QCOMPARE(w->Text2->text(), entryTexts(*w, QStringLiteral("MOV")).second);
+        QCOMPARE(w->Text2->text(), entryTexts(QStringLiteral("MOV")).second);
     }
 };
 

@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(text1.count(), 2);
         QCOMPARE(text2.count(), 1);
         QCOMPARE(w.Text1->textCursor().position(), 0);
-        QCOMPARE(w.Text1->text(), entryTexts(w, QStringLiteral("MOV")).first);
+        QCOMPARE(w.Text1->text(), entryTexts(QStringLiteral("MOV")).first);
     }
 };
 

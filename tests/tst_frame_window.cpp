@@ -71,25 +71,35 @@ private slots:
     void minimizingAndRestoringRepaintBarAndFrame()
     {
         w->BForm1->MinClick();
-        QCOMPARE(w->windowState(), 1);
+        QCOMPARE(w->formWindowState(), 1);
         expectFramePainted();
 
-        w->setWindowState(0);
-        QCOMPARE(w->windowState(), 0);
+        w->setFormWindowState(0);
+        QCOMPARE(w->formWindowState(), 0);
         expectFramePainted();
+    }
+
+    void qtsWindowStateKeepsQtsMeaning()
+    {
+        w->setWindowState(Qt::WindowMinimized);
+        QCOMPARE(w->formWindowState(), 1);
+        // 2 in Qt's numbering, which once restored the window through the runtime's.
+        w->setWindowState(Qt::WindowMaximized);
+        QVERIFY(w->isMaximized());
+        QCOMPARE(w->formWindowState(), 0);
     }
 
     void aDoubleClickOnTheBarMinimizes()
     {
         QTest::mouseDClick(w->windowHandle(), Qt::LeftButton, {}, QPoint(300, 12));
-        QCOMPARE(w->windowState(), 1);
+        QCOMPARE(w->formWindowState(), 1);
     }
 
     void theMinimizeButtonMinimizes()
     {
         QWidget *Pmin = child(*w->BForm1, "Pmin");
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, Pmin->geometry().center());
-        QCOMPARE(w->windowState(), 1);
+        QCOMPARE(w->formWindowState(), 1);
     }
 
     void theCloseButtonUnloadsTheWindowAndEndsTheProgram()
@@ -136,7 +146,7 @@ private slots:
         QTest::mouseRelease(window, button, {}, window->mapFromGlobal(end));
         QCOMPARE(w->pos(), moves ? before + QPoint(-60, 45) : before);
         QVERIFY(w->isLoaded());
-        QCOMPARE(w->windowState(), 0);
+        QCOMPARE(w->formWindowState(), 0);
     }
 };
 

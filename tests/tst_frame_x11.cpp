@@ -1,6 +1,9 @@
 // The lookup window's frame under a real X server, driven by real X input: drag, minimize, restore, close.
 // Built twice: with the openbox window manager (the system's move) and without one (the window follows the
 // pointer itself), KESTRAVA_WITHOUT_WINDOW_MANAGER.
+#include "about/guanyu.h"
+#include "lookup/FlatButton.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -158,7 +161,7 @@ private slots:
                                     .arg(before.x())
                                     .arg(before.y())));
         QTRY_COMPARE(screenGeometry(QString::number(w->winId())).topLeft(), w->pos());
-        QCOMPARE(w->windowState(), 0);
+        QCOMPARE(w->formWindowState(), 0);
     }
 
     void otherDragsDoNotMoveTheWindow_data()
@@ -181,7 +184,7 @@ private slots:
         QCOMPARE(screenGeometry(QString::number(w->winId())).topLeft(), before);
         // Released off the button: no click, so no close and no minimize.
         QVERIFY(w->isLoaded());
-        QCOMPARE(w->windowState(), 0);
+        QCOMPARE(w->formWindowState(), 0);
     }
 
 #ifndef KESTRAVA_WITHOUT_WINDOW_MANAGER
@@ -189,18 +192,18 @@ private slots:
     {
         clickAt(onBar(), 2);
         QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Iconic"));
-        QCOMPARE(w->windowState(), 1);
+        QCOMPARE(w->formWindowState(), 1);
     }
 
     void restoringRepaintsTheBarAndTheFrame()
     {
         clickAt(onButton(QStringLiteral("Pmin")));
         QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Iconic"));
-        QCOMPARE(w->windowState(), 1);
+        QCOMPARE(w->formWindowState(), 1);
 
         xdotool({QStringLiteral("windowactivate"), QString::number(w->winId())});
         QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Normal"));
-        QTRY_COMPARE(w->windowState(), 0);
+        QTRY_COMPARE(w->formWindowState(), 0);
         const QImage bar = surfaceImage(*w->BForm1);
         const QImage frame = surfaceImage(*w);
         QCOMPARE(bar.pixel(0, 0), m_skin.pixel(0, 0));
@@ -213,6 +216,40 @@ private slots:
         };
         QTRY_COMPARE(onScreen(QPoint(300, 3)), bar.pixel(300, 3));
         QTRY_COMPARE(onScreen(QPoint(0, frame.height() - 1)), frame.pixel(0, frame.height() - 1));
+    }
+
+    void aWindowTheDesktopRestoredComesBackFromAboutRestored_data()
+    {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("on");
+        QTest::newRow("minimized by its button") << 1 << "Pmin";
+        QTest::newRow("minimized by a double click on the bar") << 2 << "bar";
+    }
+
+    void aWindowTheDesktopRestoredComesBackFromAboutRestored()
+    {
+        QFETCH(int, clicks);
+        QFETCH(QString, on);
+        clickAt(on == QLatin1String("bar") ? onBar() : onButton(on), clicks);
+        QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Iconic"));
+        QTRY_COMPARE(w->formWindowState(), 1);
+        xdotool({QStringLiteral("windowactivate"), QString::number(w->winId())});
+        QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Normal"));
+        QTRY_COMPARE(w->formWindowState(), 0);
+        QTRY_VERIFY(w->isActiveWindow());
+
+        clickAt(w->gy->mapToGlobal(w->gy->rect().center()));
+        QTRY_VERIFY(guanyu::exists() && guanyu::instance().isVisible());
+        guanyu *about = &guanyu::instance();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QTRY_VERIFY(!w->isVisible());
+        clickAt(about->Label1->mapToGlobal(QPoint(5, 5)));
+        QTRY_VERIFY(!guanyu::exists());
+        QTRY_VERIFY(w->isVisible());
+        QTRY_COMPARE(wmState(w->winId()), QStringLiteral("Normal"));
+        QTRY_VERIFY(w->isActiveWindow());
+        QCOMPARE(w->formWindowState(), 0);
+        QVERIFY(!w->isMinimized());
     }
 #endif
 

@@ -37,7 +37,7 @@ private:
 
     void verifyPanesShow(const QString &key)
     {
-        const auto [explanation, format] = entryTexts(*w, key);
+        const auto [explanation, format] = entryTexts(key);
         QCOMPARE(w->Text1->text(), explanation);
         QCOMPARE(w->Text2->text(), format);
     }
@@ -131,7 +131,7 @@ private slots:
         QTEST(selectedItem(w->lstSearch), "item");
         QFETCH(QString, shown);
         verifyPanesShow(shown);
-        QCOMPARE(LISTSRCH1::InCompletion, LISTSRCH1::False);
+        QCOMPARE(w->listSearch().InCompletion, LISTSRCH1::False);
     }
 
     void keyEventsComeInTheRuntimesOrder_data()
@@ -158,7 +158,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, text);
         forms::TextBox box;
-        box.setText(QStringLiteral("xyz"));
+        box.writeText(QStringLiteral("xyz"));
         box.setCursorPosition(1);
         QStringList events;
         connect(&box, &forms::TextBox::KeyDown, [&](int code, int) { events << QStringLiteral("down %1").arg(code); });
@@ -177,24 +177,28 @@ private slots:
         connect(&box, &forms::TextBox::Change, [&] {
             seen << box.text();
             if (box.text() == QLatin1String("a"))
-                box.setText(QStringLiteral("ab"));
+                box.writeText(QStringLiteral("ab"));
             seen << QStringLiteral("end ") + box.text();
         });
-        box.setText(QStringLiteral("a"));
+        box.writeText(QStringLiteral("a"));
         QCOMPARE(seen, (QStringList{"a", "ab", "end ab", "end ab"}));
     }
 
     void everyWriteRaisesChangeInsideIt()
     {
         forms::TextBox box;
-        box.setText(QStringLiteral("NOP"));
+        box.writeText(QStringLiteral("NOP"));
         QStringList seen;
         connect(&box, &forms::TextBox::Change, [&] { seen << box.text(); });
-        box.setText(QStringLiteral("NOP"));
-        box.setText(QString());
-        box.setText(QString());
+        box.writeText(QStringLiteral("NOP"));
+        box.writeText(QString());
+        box.writeText(QString());
         QCOMPARE(seen, (QStringList{"NOP", "", ""}));
         QCOMPARE(box.cursorPosition(), 0);
+        // A change through QLineEdit's own write is a change too.
+        static_cast<QLineEdit &>(box).setText(QStringLiteral("MOV"));
+        QCOMPARE(seen.last(), QStringLiteral("MOV"));
+        QCOMPARE(seen.size(), 4);
     }
 
     void clickingTheShownItemAgainShowsItsTextsAgain()
@@ -202,7 +206,7 @@ private slots:
         clickItem(QStringLiteral("NOP"));
         w->Text1->setFocus(Qt::OtherFocusReason);
         QTest::keyClicks(w->Text1, QStringLiteral("edited"));
-        QVERIFY(w->Text1->text() != entryTexts(*w, QStringLiteral("NOP")).first);
+        QVERIFY(w->Text1->text() != entryTexts(QStringLiteral("NOP")).first);
         clickItem(QStringLiteral("NOP"));
         QCOMPARE(w->txtSearch->text(), QStringLiteral("NOP"));
         verifyPanesShow(QStringLiteral("NOP"));
@@ -255,34 +259,43 @@ private slots:
         verifyPanesShow(shown);
     }
 
-    void theModuleWorksOnTheControlsBoundToIt()
+    void theModuleWorksOnItsOwnControlsWithFreshState()
     {
-        w->unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The window's module is left mid-typing; a module of other controls knows nothing of it.
+        type(w->txtSearch, QStringLiteral("J"));
+        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::TypingMode);
         QWidget host;
         auto *search = new forms::TextBox(&host);
         auto *list = new forms::ListBox(&host);
         auto *text1 = new forms::MultiLineTextBox(&host);
         auto *text2 = new forms::MultiLineTextBox(&host);
-        LISTSRCH1::bind(
-            {search, list, text1, text2, [](int number) { return QStringLiteral("field %1").arg(number); }});
+        LISTSRCH1::Module module({search, list, text1, text2});
+        QCOMPARE(module.SearchMode, qint16(0));
+        QCOMPARE(module.CaretPos, qint16(0));
+        QCOMPARE(module.InCompletion, LISTSRCH1::False);
+        QCOMPARE(module.CompletionAllowed, LISTSRCH1::False);
         connect(search, &forms::TextBox::Change, [&] {
-            LISTSRCH1::CompleteSearchText(*list, *search);
-            LISTSRCH1::ShowInstruction();
+            module.CompleteSearchText();
+            module.ShowInstruction();
         });
-        LISTSRCH1::FillMnemonicList();
+        module.FillMnemonicList();
         QCOMPARE(list->listCount(), InstructionTable::KeyCount);
-        LISTSRCH1::NoteSearchKeyDown(77);
-        LISTSRCH1::NoteSearchKeyPress();
+        module.NoteSearchKeyDown(77);
+        module.NoteSearchKeyPress();
         search->insert(QStringLiteral("M"));
         QCOMPARE(search->text(), QStringLiteral("MOV"));
-        QCOMPARE(text1->text(), QStringLiteral("field %1").arg(InstructionTable::explanationField(1)));
-        QCOMPARE(text2->text(), QStringLiteral("field %1").arg(InstructionTable::formatField(1)));
-        LISTSRCH1::SelectSearchText();
+        QCOMPARE(std::pair(text1->text(), text2->text()), entryTexts(QStringLiteral("MOV")));
+        module.SelectSearchText();
         QCOMPARE(search->selLength(), 3);
-        LISTSRCH1::NoteSearchKeyDown(8);
+        module.NoteSearchKeyDown(8);
         QCOMPARE(list->listIndex(), -1);
-        QVERIFY(!frmListSearch::exists());
+        QCOMPARE(w->txtSearch->text(), QStringLiteral("JA"));
+        QCOMPARE(w->listSearch().CaretPos, qint16(1));
+        // A new window starts afresh.
+        w->unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(frmListSearch::instance().listSearch().SearchMode, qint16(0));
+        QCOMPARE(frmListSearch::instance().listSearch().CaretPos, qint16(0));
     }
 
     void clickingAnItemCopiesItAndShowsItsEntry()
@@ -290,7 +303,7 @@ private slots:
         clickItem(QStringLiteral("XCHG"));
         QCOMPARE(w->txtSearch->text(), QStringLiteral("XCHG"));
         QCOMPARE(w->txtSearch->selLength(), 0);
-        QCOMPARE(LISTSRCH1::SearchMode, LISTSRCH1::ListMode);
+        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::ListMode);
         verifyPanesShow(QStringLiteral("XCHG"));
     }
 
@@ -300,7 +313,7 @@ private slots:
         QTest::keyClick(w->lstSearch, Qt::Key_Tab);
         QVERIFY(w->txtSearch->hasFocus());
         QCOMPARE(w->txtSearch->selLength(), 5);
-        QCOMPARE(LISTSRCH1::CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().CaretPos, qint16(0));
         QTest::keyClick(w->txtSearch, 'M');
         QCOMPARE(w->txtSearch->text(), QStringLiteral("MOVSB"));
         QCOMPARE(w->txtSearch->selStart(), 1);
@@ -334,7 +347,7 @@ private slots:
         QTest::mouseClick(w->lstSearch->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           w->lstSearch->visualItemRect(w->lstSearch->item(w->lstSearch->listIndex())).center());
         QCOMPARE(selectedItem(w->lstSearch), QStringLiteral("NOP"));
-        QCOMPARE(LISTSRCH1::SearchMode, LISTSRCH1::ListMode);
+        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::ListMode);
     }
 
     void clickingTheSelectedItemAgainCopiesItAgain()
@@ -359,27 +372,27 @@ private slots:
         QCoreApplication::sendEvent(w->txtSearch, &activate);
         QCoreApplication::processEvents();
         QCOMPARE(w->txtSearch->selLength(), 2);
-        QCOMPARE(LISTSRCH1::SearchMode, LISTSRCH1::TypingMode);
+        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::TypingMode);
     }
 
     void nothingActsBeforeTheFirstKeyPress()
     {
-        w->txtSearch->setText(QStringLiteral("MO"));
+        w->txtSearch->writeText(QStringLiteral("MO"));
         QCOMPARE(w->txtSearch->text(), QStringLiteral("MO"));
         QCOMPARE(w->lstSearch->listIndex(), -1);
         w->lstSearch->setListIndex(5);
         QCOMPARE(w->txtSearch->text(), QStringLiteral("MO"));
-        QCOMPARE(LISTSRCH1::SearchMode, qint16(0));
+        QCOMPARE(w->listSearch().SearchMode, qint16(0));
     }
 
     void focusSelectsTheWholeSearchText()
     {
         clickItem(QStringLiteral("STOS"));
-        LISTSRCH1::CaretPos = 3;
+        w->listSearch().CaretPos = 3;
         w->txtSearch->setFocus(Qt::TabFocusReason);
         QCOMPARE(w->txtSearch->selectedText(), QStringLiteral("STOS"));
-        QCOMPARE(LISTSRCH1::CaretPos, qint16(0));
-        QCOMPARE(LISTSRCH1::SearchMode, LISTSRCH1::ListMode);
+        QCOMPARE(w->listSearch().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::ListMode);
     }
 
     void theListHoldsEveryKeySorted()
@@ -395,7 +408,26 @@ private slots:
         keys.sort();
         QCOMPARE(items, keys);
         QVERIFY(items.contains(QStringLiteral("JAE")));
-        QCOMPARE(LISTSRCH1::CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().CaretPos, qint16(0));
+    }
+
+    void everyInsertKeepsTheOrderWithoutRegardToCase()
+    {
+        forms::ListBox list;
+        list.addSorted(QStringLiteral("mov"));
+        list.addSorted(QStringLiteral("JZ"));
+        // Through QListWidget's own functions, which know nothing of the list's order.
+        QListWidget &base = list;
+        base.addItems({QStringLiteral("add"), QStringLiteral("Nop")});
+        base.insertItem(0, QStringLiteral("XOR"));
+        base.addItem(QStringLiteral("MOV"));
+        base.addItem(new QListWidgetItem(QStringLiteral("cli")));
+        list.addSorted(QStringLiteral("Mov"));
+        QCOMPARE(list.texts(), (QStringList{"add", "cli", "JZ", "mov", "MOV", "Mov", "Nop", "XOR"}));
+        // Renaming an item moves it to its place.
+        base.item(0)->setText(QStringLiteral("ZZ"));
+        QCOMPARE(list.texts().last(), QStringLiteral("ZZ"));
+        QCOMPARE(list.texts().first(), QStringLiteral("cli"));
     }
 
     void pointerIsAnHourglassWhileFillingAndAnArrowAfter()
@@ -403,15 +435,15 @@ private slots:
         QCOMPARE(forms::Runtime::mousePointer(), forms::MousePointer::Arrow);
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
         w->lstSearch->clear();
-        LISTSRCH1::CaretPos = 7;
+        w->listSearch().CaretPos = 7;
         QList<forms::MousePointer> during;
         connect(w->lstSearch->model(), &QAbstractItemModel::rowsInserted, this,
                 [&] { during << forms::Runtime::mousePointer(); });
-        LISTSRCH1::FillMnemonicList();
+        w->listSearch().FillMnemonicList();
         QCOMPARE(during.size(), InstructionTable::KeyCount);
         QVERIFY(std::all_of(during.begin(), during.end(), [](auto p) { return p == forms::MousePointer::Hourglass; }));
         QCOMPARE(forms::Runtime::mousePointer(), forms::MousePointer::Arrow);
-        QCOMPARE(LISTSRCH1::CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().CaretPos, qint16(0));
     }
 
     void lookupShowsOnlyExactKeys_data()
@@ -435,9 +467,9 @@ private slots:
     void lookupShowsOnlyExactKeys()
     {
         QFETCH(QString, text);
-        w->txtSearch->setText(QStringLiteral("MOV"));
+        w->txtSearch->writeText(QStringLiteral("MOV"));
         verifyPanesShow(QStringLiteral("MOV"));
-        w->txtSearch->setText(text);
+        w->txtSearch->writeText(text);
         QFETCH(QString, shown);
         verifyPanesShow(shown);
     }
@@ -449,38 +481,38 @@ private slots:
                                         {"CLC", "STC", "CMC", "CLD", "STD", "CLI", "STI"},
                                         {"ROL", "ROR", "RCL", "RCR"}};
         for (const QStringList &group : groups) {
-            w->txtSearch->setText(group.first());
+            w->txtSearch->writeText(group.first());
             const QString explanation = w->Text1->text();
             const QString format = w->Text2->text();
             QVERIFY(!format.isEmpty());
             for (const QString &key : group) {
-                w->txtSearch->setText(key);
+                w->txtSearch->writeText(key);
                 QCOMPARE(w->Text1->text(), explanation);
                 QCOMPARE(w->Text2->text(), format);
             }
         }
-        w->txtSearch->setText(QStringLiteral("PUSH"));
+        w->txtSearch->writeText(QStringLiteral("PUSH"));
         const QString pushExplanation = w->Text1->text();
         const QString pushFormat = w->Text2->text();
-        w->txtSearch->setText(QStringLiteral("POP"));
+        w->txtSearch->writeText(QStringLiteral("POP"));
         QCOMPARE(w->Text2->text(), pushFormat);
         QVERIFY(w->Text1->text() != pushExplanation);
-        w->txtSearch->setText(QStringLiteral("PUSHF"));
+        w->txtSearch->writeText(QStringLiteral("PUSHF"));
         QCOMPARE(w->Text1->text(), QString());
         QVERIFY(w->Text2->text().startsWith(QStringLiteral(" 标志传送指令 PUSHF \r\n")));
-        w->txtSearch->setText(QStringLiteral("MOV"));
+        w->txtSearch->writeText(QStringLiteral("MOV"));
         QVERIFY(w->Text2->text().startsWith(QStringLiteral(" 数据传送指令 MOV\r\n")));
     }
 
     void editingThePanesLeavesTheTableAlone()
     {
-        w->txtSearch->setText(QStringLiteral("MOV"));
+        w->txtSearch->writeText(QStringLiteral("MOV"));
         w->Text1->setFocus();
         QTest::keyClicks(w->Text1, QStringLiteral("edited"));
         w->Text2->setText(QStringLiteral("edited too"));
-        QVERIFY(w->Text1->text() != entryTexts(*w, QStringLiteral("MOV")).first);
-        w->txtSearch->setText(QString());
-        w->txtSearch->setText(QStringLiteral("MOV"));
+        QVERIFY(w->Text1->text() != entryTexts(QStringLiteral("MOV")).first);
+        w->txtSearch->writeText(QString());
+        w->txtSearch->writeText(QStringLiteral("MOV"));
         verifyPanesShow(QStringLiteral("MOV"));
     }
 
@@ -579,7 +611,7 @@ private slots:
         // A key on the full box: the 16-bit caret position holds its highest value instead of overflowing.
         w->txtSearch->end(false);
         QTest::keyClick(w->txtSearch, 'X');
-        QCOMPARE(LISTSRCH1::CaretPos, qint16(32767));
+        QCOMPARE(w->listSearch().CaretPos, qint16(32767));
         QCOMPARE(w->txtSearch->text().size(), forms::TextBox::MaxLength);
         QTest::keyClick(w->txtSearch, Qt::Key_Backspace);
         QCOMPARE(w->txtSearch->text().size(), forms::TextBox::MaxLength - 1);

@@ -40,10 +40,10 @@ private slots:
         QCOMPARE(presses.count(), 1);
         QCOMPARE(w->txtSearch->text(), QStringLiteral("M"));
         QCOMPARE(selectedItem(w->lstSearch), QStringLiteral("MOV"));
-        QCOMPARE(LISTSRCH1::CompletionAllowed, LISTSRCH1::False);
+        QCOMPARE(w->listSearch().CompletionAllowed, LISTSRCH1::False);
         keys({QStringLiteral("o"), QStringLiteral("v"), QStringLiteral("s")});
         QCOMPARE(w->txtSearch->text(), QStringLiteral("MOVS"));
-        const auto [explanation, format] = entryTexts(*w, QStringLiteral("MOVS"));
+        const auto [explanation, format] = entryTexts(QStringLiteral("MOVS"));
         QCOMPARE(w->Text2->text(), format);
         QCOMPARE(w->Text1->text(), explanation);
     }
@@ -62,7 +62,7 @@ private slots:
         keys({QStringLiteral("KP_Begin")});
         QCOMPARE(downs.count(), 1);
         QCOMPARE(downs.first().first().toInt(), 12);
-        QCOMPARE(LISTSRCH1::CompletionAllowed, LISTSRCH1::False);
+        QCOMPARE(w->listSearch().CompletionAllowed, LISTSRCH1::False);
     }
 
     void tabWalksTheVisibleControls()

@@ -34,9 +34,9 @@ private:
                 QString::number(w->lstSearch->listIndex()),
                 w->Text1->text(),
                 w->Text2->text(),
-                QString::number(LISTSRCH1::SearchMode),
-                QString::number(LISTSRCH1::CaretPos),
-                QString::number(LISTSRCH1::CompletionAllowed),
+                QString::number(w->listSearch().SearchMode),
+                QString::number(w->listSearch().CaretPos),
+                QString::number(w->listSearch().CompletionAllowed),
                 QString::number(w->lstSearch->listCount())};
     }
 
@@ -147,7 +147,7 @@ private slots:
         }
         QTEST(w->txtSearch->text(), "text");
         QFETCH(QString, shown);
-        const auto [explanation, format] = entryTexts(*w, shown);
+        const auto [explanation, format] = entryTexts(shown);
         QCOMPARE(w->Text1->text(), explanation);
         QCOMPARE(w->Text2->text(), format);
     }
@@ -179,8 +179,8 @@ private slots:
         for (const auto &[key, modifiers] : keys) {
             QTest::keyClick(w->txtSearch, key, modifiers);
             QVERIFY2(QStringView(w->txtSearch->text()).isValidUtf16(), qPrintable(w->txtSearch->text()));
-            QCOMPARE(LISTSRCH1::InCompletion, LISTSRCH1::False);
-            QVERIFY(LISTSRCH1::CaretPos >= 0 && LISTSRCH1::CaretPos <= w->txtSearch->text().size() + 1);
+            QCOMPARE(w->listSearch().InCompletion, LISTSRCH1::False);
+            QVERIFY(w->listSearch().CaretPos >= 0 && w->listSearch().CaretPos <= w->txtSearch->text().size() + 1);
         }
         // Home and End are visual in mixed directions; clear the box the plain way.
         w->txtSearch->selectAll();

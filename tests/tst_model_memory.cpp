@@ -73,8 +73,8 @@ private:
         const QWidget *Pmin = w->BForm1->findChild<QWidget *>(QStringLiteral("Pmin"));
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, Pmin->mapTo(w, Pmin->rect().center()));
         settle();
-        m_minimized += w->windowState();
-        w->setWindowState(0); // as the taskbar would
+        m_minimized += w->formWindowState();
+        w->setFormWindowState(0); // as the taskbar would
         w->activateWindow();
         settle();
     }
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(cycle == 0 ? m_aboutOpened : m_minimized, count);
         QVERIFY(!guanyu::exists());
         QVERIFY(w->isVisible());
-        QCOMPARE(w->windowState(), 0);
+        QCOMPARE(w->formWindowState(), 0);
         QCOMPARE(forms::Form::loadedCount(), 1);
         QCOMPARE(w->txtSearch->text(), text);
         QCOMPARE(w->lstSearch->listCount(), 116);

@@ -2,6 +2,7 @@
 // killed program's socket is taken over, a stopped or slow window holds no start long and keeps its session,
 // refused folders are said, and peers that send junk, too much or nothing change nothing.
 #include "about/guanyu.h"
+#include "frame/BForm.h"
 #include "lookup/FlatButton.h"
 #include "lookup/SingleInstance.h"
 #include "lookup/WindowRequest.h"
@@ -77,9 +78,9 @@ Shown shown(const frmListSearch &window)
     return {window.txtSearch->text(), window.Text2->text(), window.Text1->text()};
 }
 
-Shown entry(const frmListSearch &window, const QString &key)
+Shown entry(const QString &key)
 {
-    const auto [explanation, format] = entryTexts(window, key);
+    const auto [explanation, format] = entryTexts(key);
     return {key, format, explanation};
 }
 
@@ -311,7 +312,7 @@ private slots:
         QFETCH(QString, word);
         QFETCH(QString, key);
         QCOMPARE(secondStart({word}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, key));
+        QTRY_COMPARE(shown(*w), entry(key));
         QCOMPARE(w->lstSearch->list(w->lstSearch->listIndex()), key);
     }
 
@@ -328,7 +329,7 @@ private slots:
         QTRY_COMPARE(window.txtSearch->text(), QStringLiteral("LOOP"));
         QTest::keyClick(window.txtSearch, Qt::Key_N);
         QCOMPARE(window.txtSearch->text(), QStringLiteral("LOOPNE"));
-        QCOMPARE(shown(window), entry(window, QStringLiteral("LOOPNE")));
+        QCOMPARE(shown(window), entry(QStringLiteral("LOOPNE")));
         w = &window;
     }
 
@@ -336,10 +337,10 @@ private slots:
     void anUnknownWordStaysAsTyped()
     {
         QCOMPARE(secondStart({QStringLiteral("MOV")}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("MOV")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("MOV")));
         QCOMPARE(secondStart({QStringLiteral("ZZ")}), 0);
         QTRY_COMPARE(w->txtSearch->text(), QStringLiteral("ZZ"));
-        const Shown mov = entry(*w, QStringLiteral("MOV"));
+        const Shown mov = entry(QStringLiteral("MOV"));
         QCOMPARE(w->Text2->text(), mov.format);
         QCOMPARE(w->Text1->text(), mov.explanation);
         QCOMPARE(w->lstSearch->listIndex(), -1);
@@ -348,14 +349,14 @@ private slots:
     void aMinimizedWindowComesBackActive()
     {
         QCOMPARE(secondStart({QStringLiteral("JE")}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("JE")));
-        w->setWindowState(1);
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("JE")));
+        w->setFormWindowState(1);
         QTRY_VERIFY(w->isMinimized());
         QTRY_VERIFY(!w->isActiveWindow());
         QCOMPARE(secondStart({}), 0);
         QTRY_VERIFY(!w->isMinimized());
         QTRY_VERIFY(w->isActiveWindow());
-        QCOMPARE(shown(*w), entry(*w, QStringLiteral("JE")));
+        QCOMPARE(shown(*w), entry(QStringLiteral("JE")));
     }
 
     void theAboutWindowGivesWayAsAClickWould()
@@ -366,7 +367,55 @@ private slots:
         QCOMPARE(secondStart({QStringLiteral("IRET")}), 0);
         QTRY_VERIFY(!guanyu::exists());
         QTRY_VERIFY(w->isVisible());
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("IRET")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("IRET")));
+    }
+
+    // Whatever the window was doing, the word ends as typed: the completed tail selected, the caret after the
+    // letters given, so the next key goes on from them.
+    void aHandedOverWordGoesOnWithTheNextKey_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("the window active") << "";
+        QTest::newRow("another program in front") << "front";
+        QTest::newRow("minimized") << "minimized";
+        QTest::newRow("the About window open") << "about";
+        QTest::newRow("the About window open after the desktop restored the window") << "restored, about";
+    }
+
+    void aHandedOverWordGoesOnWithTheNextKey()
+    {
+        QFETCH(QString, before);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QProcess front;
+        if (before == QLatin1String("front")) {
+            front.start(QStringLiteral("xmessage"),
+                        {QStringLiteral("-geometry"), QStringLiteral("300x200+0+0"), QStringLiteral("in front")});
+            QTRY_VERIFY(!w->isActiveWindow());
+        }
+        if (before.contains(QLatin1String("minimized")) || before.startsWith(QLatin1String("restored"))) {
+            XServer::clickAt(w->BForm1, w->BForm1->findChild<QWidget *>(QStringLiteral("Pmin"))->geometry().center());
+            QTRY_VERIFY(w->isMinimized());
+        }
+        if (before.startsWith(QLatin1String("restored"))) {
+            QVERIFY(XServer::xdotool({QStringLiteral("windowactivate"), QString::number(w->winId())}));
+            QTRY_VERIFY(!w->isMinimized());
+            QTRY_VERIFY(w->isActiveWindow());
+        }
+        if (before.contains(QLatin1String("about"))) {
+            XServer::clickAt(w->gy, w->gy->rect().center());
+            QTRY_VERIFY(guanyu::exists() && guanyu::instance().isVisible());
+        }
+
+        QCOMPARE(secondStart({QStringLiteral("jn")}), 0);
+        QTRY_VERIFY(w->isActiveWindow());
+        QTRY_COMPARE(w->txtSearch->text(), QStringLiteral("JNA"));
+        QCOMPARE(w->txtSearch->selStart(), 2);
+        QCOMPARE(w->txtSearch->selLength(), 1);
+        QVERIFY(XServer::keys({QStringLiteral("e")}));
+        QTRY_COMPARE(w->txtSearch->text(), QStringLiteral("JNE"));
+        QCOMPARE(shown(*w), entry(QStringLiteral("JNE")));
+        front.kill();
+        front.waitForFinished();
     }
 
     void theSocketIsTheUsersAlone()
@@ -406,7 +455,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, closeEarly);
         QCOMPARE(secondStart({QStringLiteral("XLAT")}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("XLAT")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("XLAT")));
         const Shown before = shown(*w);
 
         QLocalSocket bad;
@@ -418,14 +467,14 @@ private slots:
             bad.disconnectFromServer();
         QTest::qWait(50);
         QCOMPARE(shown(*w), before);
-        QCOMPARE(w->windowState(), 0);
+        QCOMPARE(w->formWindowState(), 0);
 
         QCOMPARE(handOver("SHOW IN\n"), QByteArray("OK\n"));
-        QCOMPARE(shown(*w), entry(*w, QStringLiteral("IN")));
+        QCOMPARE(shown(*w), entry(QStringLiteral("IN")));
 
         QTRY_COMPARE(bad.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(bad.readAll(), QByteArray());
-        QCOMPARE(shown(*w), entry(*w, QStringLiteral("IN")));
+        QCOMPARE(shown(*w), entry(QStringLiteral("IN")));
     }
 
     void manySilentPeersLeaveRoomForARealStart()
@@ -437,7 +486,7 @@ private slots:
             QVERIFY(silent.back()->waitForConnected(5000));
         }
         QCOMPARE(secondStart({QStringLiteral("CWD")}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("CWD")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("CWD")));
         for (const auto &peer : silent)
             QTRY_COMPARE(peer->state(), QLocalSocket::UnconnectedState);
     }
@@ -460,7 +509,7 @@ private slots:
         m_server = serve();
         QVERIFY(m_server && m_server->isListening());
         QCOMPARE(secondStart({QStringLiteral("LAHF")}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("LAHF")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("LAHF")));
         m_server.reset();
     }
 
