@@ -607,7 +607,7 @@ private slots:
             const Environment elsewhere({{"DISPLAY", QByteArray(":999")}});
             QCOMPARE(secondStart({QStringLiteral("-display"), display, QStringLiteral("JNZ")}), 0);
         }
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("JNZ")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("JNZ")));
     }
 
     // Without XDG_RUNTIME_DIR the socket lies in the user's cache folder, which no neighbour can make or take:
@@ -636,7 +636,7 @@ private slots:
         QVERIFY(finishes(start));
         QCOMPARE(start.exitCode(), 0);
         QCOMPARE(ownLines(start), QByteArray());
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("XCHG")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("XCHG")));
         m_server.reset();
     }
 
@@ -707,11 +707,11 @@ private slots:
         }
         // This user's session, from the neighbour's account: not even the folder opens.
         QCOMPARE(secondStart({QStringLiteral("JNZ")}), 0);
-        QTRY_COMPARE(shown(*w), entry(*w, QStringLiteral("JNZ")));
+        QTRY_COMPARE(shown(*w), entry(QStringLiteral("JNZ")));
         const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
         QCOMPARE(aloneStart(&neighbour),
                  "kestrava: one window per session is off: " + folder + ": Permission denied\n");
-        QCOMPARE(shown(*w), entry(*w, QStringLiteral("JNZ")));
+        QCOMPARE(shown(*w), entry(QStringLiteral("JNZ")));
         QVERIFY(m_server->isListening());
     }
 
