@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-BUILD_PACKAGES=(g++ make cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
+BUILD_PACKAGES=(g++ make cmake ccache pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
                 qt6-translations-l10n fonts-noto-cjk fonts-dejavu-core)
 TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils libbenchmark-dev appstream desktop-file-utils dpkg-dev valgrind
                clang-format lintian weston at-spi2-core python3-pyatspi dbus tmux vim neovim emacs-nox
@@ -30,10 +30,24 @@ install_missing() {
     fi
 }
 
+# The compiler cache serves every build directory and every clone: paths below the checkout count relative to it,
+# and objects built with the precompiled Qt headers are cached too (ccache's rules for precompiled headers).
+export CCACHE_BASEDIR=$PWD
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+
 build() {  # build DIR [cmake options...]
     local dir=$1; shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
     cmake --build "$dir" -j"$(nproc)"
+}
+
+# Runs a build's tests, as many at once as the machine has cores (the tests wait for states, each X test on a
+# display of its own; the few that need the machine alone say so); a run that finds no test fails.
+run_tests() {  # run_tests DIR [ctest options...]
+    local dir=$1; shift
+    (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@")
 }
 
 # Fails, naming them, when the checked-in .clang-format would change any C++ file.
@@ -58,9 +72,13 @@ test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     check_format
     build build -DBUILD_TESTING=ON -DKESTRAVA_BENCH=ON -DKESTRAVA_SANITIZE=OFF -DKESTRAVA_WERROR=ON
-    (cd build && ctest --output-on-failure --no-tests=error -j1)
+    run_tests build
+    # The sanitizers are there for our code: the library, the program and the tests that drive them. The build
+    # leaves out the benchmarks and the tests labelled "outside" (the Debian package with dpkg and lintian, the
+    # compositor, valgrind), which judge the program with other programs' eyes and find nothing more when it is
+    # instrumented; -LE outside keeps the run to the same choice.
     build build-asan -DBUILD_TESTING=ON -DKESTRAVA_BENCH=OFF -DKESTRAVA_SANITIZE=ON -DKESTRAVA_WERROR=ON
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --no-tests=error -j1)
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -LE outside
     ;;
 bench)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,33 +15,33 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Starts Xvfb on the first free display from :90 on and points DISPLAY at it; stops what it started.
+// Starts Xvfb on a display no other server holds and points DISPLAY at it; stops what it started. Xvfb chooses
+// the number itself (-displayfd), so tests that start at the same moment never race for one.
 // Create it before the QApplication, so that Qt connects to this server.
 class XServer
 {
 public:
     explicit XServer(bool windowManager, const QString &screen = QStringLiteral("1024x768x24"))
     {
-        for (int display = 90; display < 140 && !m_xvfb; ++display) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-                continue;
-            auto *xvfb = new QProcess;
-            xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            xvfb->start(QStringLiteral("Xvfb"),
-                        {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                         QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-            xvfb->waitForStarted(5000);
-            for (int i = 0; i < 100 && xvfb->state() == QProcess::Running && !QFile::exists(socket); ++i)
-                xvfb->waitForFinished(50);
-            if (xvfb->state() == QProcess::Running && QFile::exists(socket)) {
-                m_xvfb = xvfb;
-                m_display = QStringLiteral(":%1").arg(display);
-            } else {
-                xvfb->kill();
-                xvfb->waitForFinished();
-                delete xvfb;
-            }
+        auto *xvfb = new QProcess;
+        xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        xvfb->start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     screen, QStringLiteral("-noreset"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        // The number arrives on standard output once the server accepts connections.
+        QByteArray number;
+        QDeadlineTimer deadline(30000);
+        while (!number.endsWith('\n') && xvfb->waitForReadyRead(int(deadline.remainingTime())))
+            number += xvfb->readAllStandardOutput();
+        bool isNumber = false;
+        number.trimmed().toInt(&isNumber);
+        if (isNumber && xvfb->state() == QProcess::Running) {
+            m_xvfb = xvfb;
+            m_display = u':' + QString::fromLatin1(number.trimmed());
+        } else {
+            xvfb->kill();
+            xvfb->waitForFinished();
+            delete xvfb;
         }
         if (!m_xvfb)
             return;

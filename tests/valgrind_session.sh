@@ -2,17 +2,12 @@
 # Runs a scripted session of the real program under valgrind's memcheck on a private X server: start, typing,
 # the list, About round trips, minimize and restore, close by the title bar. Fails on a memcheck error or a
 # definite leak whose stack passes through the program's own code; errors inside the libraries are counted only.
-#   tests/valgrind_session.sh [BUILD_DIR [DISPLAY [ABOUT_ROUND_TRIPS]]]    (DISPLAY: the first free one from :90 on)
+#   tests/valgrind_session.sh [BUILD_DIR [DISPLAY [ABOUT_ROUND_TRIPS]]]    (DISPLAY: by default one Xvfb finds free)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 display=${2:-}
 roundTrips=${3:-5}
-if [ -z "$display" ]; then
-    for number in $(seq 90 139); do
-        [ -e "/tmp/.X$number-lock" ] || { display=:$number; break; }
-    done
-fi
 program=$build/kestrava
 work=$(mktemp -d)
 log=$work/memcheck.log
@@ -30,8 +25,19 @@ for tool in valgrind Xvfb openbox xdotool; do
 done
 [ -x "$program" ] || { echo "valgrind_session: build $program first" >&2; exit 2; }
 
-Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+# Without a display named, Xvfb takes a free one itself and writes its number once it accepts connections, so
+# runs that start together never race for one.
+if [ -n "$display" ]; then
+    Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+else
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+fi
 pids+=($!)
+if [ -z "$display" ]; then
+    for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+    display=:$(cat "$work/display")
+    [ "$display" != : ] || { echo "valgrind_session: Xvfb did not start" >&2; exit 1; }
+fi
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 openbox --sm-disable >/dev/null 2>&1 &
