@@ -1,15 +1,18 @@
-// Starts the program: the application and its start-up window, the lookup window.
-#include "forms/Application.h"
-#include "forms/QtTranslation.h"
-#include "forms/Runtime.h"
+// Starts the program: a terminal look-up or the language server on Qt Core alone, or the window, loaded only then.
 #include "lookup/SingleInstance.h"
-#include "lookup/WindowRequest.h"
-#include "lookup/frmListSearch.h"
 
+#include <QByteArray>
+#include <QString>
+
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <optional>
+#include <unistd.h>
 
-#include "FirstFrame.h"
+#include "WindowStart.h"
 #include "core/CommandLine.h"
 #include "core/StandardStreams.h"
 
@@ -23,9 +26,6 @@ QByteArray noDisplay(const QString &word)
            (word.isEmpty() ? QByteArrayLiteral("MNEMONIC") : word.toUtf8()) + "\" prints the entry.\n";
 }
 
-// Said where Qt cannot open the display while the application is made; empty once it is.
-QByteArray noDisplaySentence;
-
 // Whether a display is there to open: Qt's -platform and -display options count before the environment.
 bool displayExpected(const CommandLine::Request &request)
 {
@@ -37,18 +37,34 @@ bool displayExpected(const CommandLine::Request &request)
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// Qt's messages, escaped: they may repeat an argument (-display, -platform, -style) or DISPLAY whole. While the
-// application is made, Qt ends with an abort when it cannot open the display it was given; that is said in one
-// sentence instead.
-void messages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void say(const QString &line)
 {
-    if (type == QtFatalMsg && !noDisplaySentence.isEmpty()) {
-        StandardStreams::writeError(noDisplaySentence);
-        std::_Exit(EXIT_FAILURE);
-    }
-    const QString line = qFormatLogMessage(type, context, message);
-    if (!line.isNull())
-        StandardStreams::writeError((CommandLine::shownMessage(line) + u'\n').toUtf8());
+    StandardStreams::writeError(("kestrava: " + line + u'\n').toUtf8());
+}
+
+// The window's module: beside the program in the build tree, or where it is installed relative to the program.
+// Found from the program's own file, never from the environment or the current folder.
+QByteArray windowModule()
+{
+    char self[PATH_MAX];
+    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (size <= 0)
+        return {};
+    const QByteArray program(self, size);
+    const QByteArray folder = program.left(program.lastIndexOf('/') + 1);
+    const QByteArray beside = folder + KESTRAVA_WINDOW_MODULE;
+    if (::access(beside.constData(), F_OK) == 0)
+        return beside;
+    return folder + KESTRAVA_WINDOW_MODULE_DIR "/" KESTRAVA_WINDOW_MODULE;
+}
+
+// The window's module serves the session once its first frame is shown.
+void listen(void *session, void (*requested)(const char *word))
+{
+    auto *instance = static_cast<SingleInstance *>(session);
+    QObject::connect(instance, &SingleInstance::requested,
+                     [requested](const QString &word) { requested(word.toUtf8().constData()); });
+    instance->listen();
 }
 
 } // namespace
@@ -56,40 +72,42 @@ void messages(QtMsgType type, const QMessageLogContext &context, const QString &
 int main(int argc, char *argv[])
 {
     StandardStreams::holdOpen();
-    // Look-ups in the terminal, and mistakes on the command line, are answered without a display.
+    // Look-ups in the terminal, the language server, and mistakes on the command line are answered without a
+    // display and without the window's libraries.
     const CommandLine::Request request = CommandLine::read(argc, argv);
     if (request.inTerminal)
         return CommandLine::runInTerminal(argc, argv);
-    noDisplaySentence = noDisplay(request.word);
+    const QByteArray noDisplaySentence = noDisplay(request.word);
     if (!displayExpected(request)) {
         StandardStreams::writeError(noDisplaySentence);
         return EXIT_FAILURE;
     }
     // One window per session: the window already open takes the word over. Looked for with plain system calls,
-    // before anything else is loaded; the session's socket is the one for the display Qt will open.
+    // before the window's libraries are loaded; the session's socket is the one for the display Qt will open.
     SingleInstance session({request.display, request.platform});
     if (const std::optional<int> status = session.handOver(request.word))
         return *status;
-    qInstallMessageHandler(messages);
-    forms::Application app(argc, argv);
-    noDisplaySentence.clear();
-    forms::installQtChineseTextsBeforeFirstMenu(app);
-    QObject::connect(&session, &SingleInstance::requested, [](const QString &word) { WindowRequest::comeBack(word); });
-    // Errors inside the event loop stop at forms::Application; these are the ones raised before it runs.
-    try {
-        forms::Runtime::start(app);
-        frmListSearch &window = frmListSearch::instance();
-        // For start-up measurements (bench/): end once the first frame is on the screen.
-        if (qEnvironmentVariableIntValue("KESTRAVA_EXIT_AFTER_FIRST_FRAME") != 0)
-            window.installEventFilter(new FirstFrameExit(&app));
-        // Other starts wait for the window's first frame; then it serves them.
-        window.installEventFilter(new AfterFirstFrame(&app, [&session] { session.listen(); }));
-        window.show();
-        if (!request.word.isEmpty())
-            WindowRequest::typeOnceActive(window, request.word);
-    } catch (const std::exception &error) {
-        forms::Application::report(error);
+    // This start shows the window: its module, and with it Qt's GUI libraries, are loaded now.
+    const QByteArray path = windowModule();
+    if (path.isEmpty()) {
+        say(QStringLiteral("cannot find the program's own file to load the window from: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return EXIT_FAILURE;
     }
-    return app.exec();
+    void *module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        // dlerror() names the file and what is wrong with it.
+        say(QStringLiteral("cannot load the window: %1")
+                .arg(CommandLine::shown(CommandLine::decodeArgument(::dlerror()), 300)));
+        return EXIT_FAILURE;
+    }
+    const auto start = reinterpret_cast<decltype(&kestrava_window_main)>(::dlsym(module, "kestrava_window_main"));
+    if (!start) {
+        say(QStringLiteral("cannot load the window: %1 has no entry point kestrava_window_main")
+                .arg(CommandLine::shown(CommandLine::decodeArgument(path.constData()), 300)));
+        return EXIT_FAILURE;
+    }
+    const QByteArray word = request.word.toUtf8();
+    const KestravaWindowStart window{&argc, argv, word.constData(), noDisplaySentence.constData(), &session, listen};
+    return start(&window);
 }

@@ -1,6 +1,7 @@
 // The language server: hover and completion of the 8086 mnemonics in assembly source, on stdin and stdout.
 #include "core/LanguageServer.h"
 
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -27,24 +28,38 @@ constexpr int ServerNotInitialized = -32002;
 constexpr int TextDocumentSyncIncremental = 2;
 constexpr int CompletionItemKeyword = 14;
 
-QJsonObject response(const QJsonValue &id)
+// A JSON value's text, as it stands in a message.
+QByteArray jsonText(const QJsonValue &value)
 {
-    return {{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), id}};
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        if (number >= -1e15 && number <= 1e15 && std::floor(number) == number)
+            return QByteArray::number(static_cast<qint64>(number));
+    }
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.sliced(1, array.size() - 2);
 }
 
-QJsonObject result(const QJsonValue &id, const QJsonValue &value)
+QByteArray jsonText(const QJsonObject &object)
 {
-    QJsonObject message = response(id);
-    message.insert(QStringLiteral("result"), value);
-    return message;
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QJsonObject error(const QJsonValue &id, int code, const QString &text)
+// A response with its result, given as JSON text.
+QByteArray result(const QJsonValue &id, QByteArrayView value)
 {
-    QJsonObject message = response(id);
-    message.insert(QStringLiteral("error"),
-                   QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), text}});
-    return message;
+    QByteArray message = "{\"jsonrpc\":\"2.0\",\"id\":" + jsonText(id) + ",\"result\":";
+    message.reserve(message.size() + value.size() + 1);
+    message.append(value);
+    return message.append('}');
+}
+
+QByteArray error(const QJsonValue &id, int code, const QString &text)
+{
+    return jsonText(QJsonObject{
+        {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+        {QStringLiteral("id"), id},
+        {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), text}}}});
 }
 
 // A value the protocol calls uinteger, as a line or character is.
@@ -90,7 +105,7 @@ LanguageServer::LanguageServer(QString version, std::function<void(const QString
         m_report = [](const QString &) {};
 }
 
-std::optional<QJsonObject> LanguageServer::handle(const QByteArray &body)
+std::optional<QByteArray> LanguageServer::handle(const QByteArray &body)
 {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
@@ -119,7 +134,7 @@ std::optional<QJsonObject> LanguageServer::handle(const QByteArray &body)
     return request(id, method.toString(), params);
 }
 
-QJsonObject LanguageServer::request(const QJsonValue &id, const QString &method, const QJsonValue &params)
+QByteArray LanguageServer::request(const QJsonValue &id, const QString &method, const QJsonValue &params)
 {
     const bool isInitialize = method == QLatin1StringView("initialize");
     if (!m_initialized && !isInitialize)
@@ -132,14 +147,14 @@ QJsonObject LanguageServer::request(const QJsonValue &id, const QString &method,
         if (!params.isObject())
             return error(id, InvalidParams, QStringLiteral("initialize takes an object"));
         m_initialized = true;
-        return result(id, initialize(params.toObject()));
+        return result(id, jsonText(initialize(params.toObject())));
     }
     if (method == QLatin1StringView("shutdown")) {
         m_shutDown = true;
-        return result(id, QJsonValue::Null);
+        return result(id, "null");
     }
     QString wrong;
-    std::optional<QJsonObject> answer;
+    std::optional<QByteArray> answer;
     if (method == QLatin1StringView("textDocument/hover")) {
         answer = hover(params.toObject(), wrong);
     } else if (method == QLatin1StringView("textDocument/completion")) {
@@ -148,13 +163,13 @@ QJsonObject LanguageServer::request(const QJsonValue &id, const QString &method,
         // Items come whole: resolving one gives it back as it is.
         if (!params.isObject())
             wrong = QStringLiteral("completionItem/resolve takes a completion item");
-        answer = params.toObject();
+        answer = jsonText(params.toObject());
     } else {
         return error(id, MethodNotFound, QStringLiteral("unknown method %1").arg(CommandLine::shown(method)));
     }
     if (!wrong.isEmpty())
         return error(id, InvalidParams, wrong);
-    return result(id, answer ? QJsonValue(*answer) : QJsonValue(QJsonValue::Null));
+    return result(id, answer ? QByteArrayView(*answer) : QByteArrayView("null"));
 }
 
 void LanguageServer::notification(const QString &method, const QJsonValue &params)
@@ -223,13 +238,14 @@ std::optional<LanguageServer::Place> LanguageServer::place(const QJsonObject &pa
     return Place{&*found, static_cast<qsizetype>(*line), *offset};
 }
 
-QJsonObject LanguageServer::range(QStringView line, qsizetype lineNumber, SourceText::Word word) const
+QByteArray LanguageServer::range(QStringView line, qsizetype lineNumber, SourceText::Word word) const
 {
+    const QByteArray number = QByteArray::number(lineNumber);
     const auto position = [&](qsizetype offset) {
-        return QJsonObject{{QStringLiteral("line"), lineNumber},
-                           {QStringLiteral("character"), SourceText::characterInLine(line, offset, m_encoding)}};
+        return "{\"line\":" + number +
+               ",\"character\":" + QByteArray::number(SourceText::characterInLine(line, offset, m_encoding)) + '}';
     };
-    return {{QStringLiteral("start"), position(word.start)}, {QStringLiteral("end"), position(word.end)}};
+    return "{\"start\":" + position(word.start) + ",\"end\":" + position(word.end) + '}';
 }
 
 QJsonObject LanguageServer::markup(const QString &text, bool markdown) const
@@ -249,7 +265,7 @@ QJsonObject LanguageServer::markup(const QString &text, bool markdown) const
                                           (text.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + fence}};
 }
 
-std::optional<QJsonObject> LanguageServer::hover(const QJsonObject &params, QString &wrong)
+std::optional<QByteArray> LanguageServer::hover(const QJsonObject &params, QString &wrong)
 {
     const std::optional<Place> found = place(params, wrong);
     if (!found)
@@ -268,14 +284,14 @@ std::optional<QJsonObject> LanguageServer::hover(const QJsonObject &params, QStr
         return std::nullopt;
     auto contents = m_hovers.constFind(entry);
     if (contents == m_hovers.constEnd())
-        contents = m_hovers.insert(entry, markup(InstructionTable::entryText(m_fields, entry), m_hoverMarkdown));
-    return QJsonObject{{QStringLiteral("contents"), *contents},
-                       {QStringLiteral("range"), range(line, found->line, *word)}};
+        contents =
+            m_hovers.insert(entry, jsonText(markup(InstructionTable::entryText(m_fields, entry), m_hoverMarkdown)));
+    return "{\"contents\":" + *contents + ",\"range\":" + range(line, found->line, *word) + '}';
 }
 
-std::optional<QJsonObject> LanguageServer::completion(const QJsonObject &params, QString &wrong)
+std::optional<QByteArray> LanguageServer::completion(const QJsonObject &params, QString &wrong)
 {
-    QJsonArray items;
+    QByteArray items;
     const std::optional<Place> found = place(params, wrong);
     const QStringView line = found ? found->document->line(found->line) : QStringView();
     const std::optional<SourceText::Word> typed =
@@ -290,28 +306,30 @@ std::optional<QJsonObject> LanguageServer::completion(const QJsonObject &params,
         // Offered as typed: in lower case after a lower-case letter, and matched in full width after a full-width one.
         const bool lower = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLower(); });
         const bool wide = std::any_of(text.begin(), text.end(), InstructionTable::isWide);
-        const QJsonObject wordRange = range(line, found->line, *typed);
+        const QByteArray wordRange = range(line, found->line, *typed);
         for (qsizetype i = 0; i < m_mnemonics.size(); ++i) {
             if (!m_mnemonics[i].startsWith(start))
                 continue;
-            QJsonObject item = this->item(i, lower, wide);
-            item.insert(QStringLiteral("textEdit"),
-                        QJsonObject{{QStringLiteral("range"), wordRange},
-                                    {QStringLiteral("newText"), item.value(QLatin1StringView("label"))}});
-            items.append(item);
+            const Item &item = this->item(i, lower, wide);
+            if (!items.isEmpty())
+                items += ',';
+            items += item.open;
+            items += ",\"textEdit\":{\"range\":" + wordRange + ",\"newText\":" + item.label + "}}";
         }
     }
     if (!wrong.isEmpty())
         return std::nullopt;
-    return QJsonObject{{QStringLiteral("isIncomplete"), false}, {QStringLiteral("items"), items}};
+    return "{\"isIncomplete\":false,\"items\":[" + items + "]}";
 }
 
-QJsonObject LanguageServer::item(qsizetype index, bool lower, bool wide)
+const LanguageServer::Item &LanguageServer::item(qsizetype index, bool lower, bool wide)
 {
-    // The same few items are asked for again and again as a word is typed; they are made once.
-    const QString key = QString::number(index) + (lower ? u'l' : u'u') + (wide ? u'w' : u'n');
-    if (const auto found = m_items.constFind(key); found != m_items.constEnd())
-        return *found;
+    // The same few items are asked for again and again as a word is typed; their text is made once.
+    if (m_items.empty())
+        m_items.resize(static_cast<size_t>(m_mnemonics.size()) * 4);
+    Item &made = m_items[static_cast<size_t>(index) * 4 + (lower ? 2 : 0) + (wide ? 1 : 0)];
+    if (!made.open.isEmpty())
+        return made;
     const QString &mnemonic = m_mnemonics[index];
     const QString label = lower ? mnemonic.toLower() : mnemonic;
     const int entry = InstructionTable::entryFor(mnemonic);
@@ -328,8 +346,10 @@ QJsonObject LanguageServer::item(qsizetype index, bool lower, bool wide)
         if (!explanation.isEmpty())
             item.insert(QStringLiteral("documentation"), markup(explanation, m_completionMarkdown));
     }
-    m_items.insert(key, item);
-    return item;
+    made.open = jsonText(item);
+    made.open.chop(1); // the closing brace: the edit follows
+    made.label = jsonText(QJsonValue(label));
+    return made;
 }
 
 void LanguageServer::open(const QJsonObject &params)
@@ -431,8 +451,8 @@ int LanguageServer::serve(std::FILE *in, std::FILE *out, const QString &version)
                 report(QStringLiteral("the input ended without shutdown and exit"));
             return server.exitStatus();
         }
-        if (const std::optional<QJsonObject> answer = server.handle(incoming.body)) {
-            if (!LspTransport::write(out, QJsonDocument(*answer).toJson(QJsonDocument::Compact))) {
+        if (const std::optional<QByteArray> answer = server.handle(incoming.body)) {
+            if (!LspTransport::write(out, *answer)) {
                 report(QStringLiteral("the output does not take the answer"));
                 return 1;
             }

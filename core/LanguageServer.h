@@ -24,8 +24,8 @@ public:
     // version goes into serverInfo; each diagnostic line goes to `report` (stderr when served).
     explicit LanguageServer(QString version, std::function<void(const QString &)> report = {});
 
-    // Handles one message's body; returns the response to send, if it asks for one.
-    std::optional<QJsonObject> handle(const QByteArray &body);
+    // Handles one message's body; returns the response's body to send, if it asks for one.
+    std::optional<QByteArray> handle(const QByteArray &body);
 
     // Whether the client sent exit, and the status the process ends with then.
     bool exited() const { return m_exited; }
@@ -37,12 +37,14 @@ public:
     static int serve(std::FILE *in, std::FILE *out, const QString &version);
 
 private:
-    QJsonObject request(const QJsonValue &id, const QString &method, const QJsonValue &params);
+    // Requests, hover and completion answer with JSON text: what is the same in every answer is made once as text
+    // and put together with the rest, not built as objects for each request.
+    QByteArray request(const QJsonValue &id, const QString &method, const QJsonValue &params);
     void notification(const QString &method, const QJsonValue &params);
 
     QJsonObject initialize(const QJsonObject &params);
-    std::optional<QJsonObject> hover(const QJsonObject &params, QString &wrong);
-    std::optional<QJsonObject> completion(const QJsonObject &params, QString &wrong);
+    std::optional<QByteArray> hover(const QJsonObject &params, QString &wrong);
+    std::optional<QByteArray> completion(const QJsonObject &params, QString &wrong);
     void open(const QJsonObject &params);
     void change(const QJsonObject &params);
     void close(const QJsonObject &params);
@@ -55,11 +57,16 @@ private:
         qsizetype offset = 0;
     };
     std::optional<Place> place(const QJsonObject &params, QString &wrong) const;
-    QJsonObject range(QStringView line, qsizetype lineNumber, SourceText::Word word) const;
+    QByteArray range(QStringView line, qsizetype lineNumber, SourceText::Word word) const;
     QJsonObject markup(const QString &text, bool markdown) const;
-    // The completion item of the index'th mnemonic in the list, in lower case or not, full width or not, without
-    // its edit.
-    QJsonObject item(qsizetype index, bool lower, bool wide);
+    // The completion item of the index'th mnemonic in the list, in lower case or not, full width or not, as JSON
+    // text without its edit and its closing brace; and its label as JSON text, for the edit.
+    struct Item
+    {
+        QByteArray open;
+        QByteArray label;
+    };
+    const Item &item(qsizetype index, bool lower, bool wide);
 
     QString m_version;
     std::function<void(const QString &)> m_report;
@@ -73,7 +80,7 @@ private:
     // Read when first needed: the description texts, and the mnemonics in the list's order.
     std::vector<QString> m_fields;
     QStringList m_mnemonics;
-    // What the answers are made of, made once: hover contents by entry, completion items by item().
-    QHash<int, QJsonObject> m_hovers;
-    QHash<QString, QJsonObject> m_items;
+    // What the answers are made of, made once as JSON text: hover contents by entry, completion items by item().
+    QHash<int, QByteArray> m_hovers;
+    std::vector<Item> m_items;
 };

@@ -1,10 +1,12 @@
 // The terminal look-ups of the real program, run with no display and an environment of PATH alone.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <memory>
 #include <unistd.h>
 
@@ -447,6 +449,51 @@ private slots:
         window->terminate();
         window->waitForFinished();
         QVERIFY(handedOver);
+    }
+
+    // The window lies in a module beside the program (in the build tree); a copy of the program without a sound
+    // one says so in one line and ends with status 1.
+    void aMissingOrBrokenWindowModuleIsOneLine_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::newRow("missing") << QString();
+        QTest::newRow("not a library") << QStringLiteral("text");
+        QTest::newRow("a library without the entry point") << QStringLiteral("Qt Core");
+    }
+
+    void aMissingOrBrokenWindowModuleIsOneLine()
+    {
+        QFETCH(QString, module);
+        const QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString program = folder.filePath(QStringLiteral("kestrava"));
+        QVERIFY(QFile::copy(qEnvironmentVariable("KESTRAVA_BINARY"), program));
+        const QString modulePath = folder.filePath(QStringLiteral("kestrava-window.so"));
+        if (module == QLatin1String("text")) {
+            QFile file(modulePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("\x1b[2J not a library\n");
+        } else if (module == QLatin1String("Qt Core")) {
+            Dl_info info{};
+            QVERIFY(::dladdr(reinterpret_cast<void *>(&qVersion), &info) != 0 && info.dli_fname);
+            QVERIFY(QFile::link(QString::fromLocal8Bit(info.dli_fname), modulePath));
+        }
+        QProcess process;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        // A display Qt would open, without a session to hand over to: the window is what the start needs.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(program, {QStringLiteral("MOV")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        const QString error = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(error.startsWith(QLatin1String("kestrava: cannot load the window: ")), qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String("kestrava-window.so")), qPrintable(error));
+        QCOMPARE(error.count(u'\n'), 1);
+        QVERIFY2(!error.contains(QChar(0x1b)), qPrintable(error));
     }
 };
 

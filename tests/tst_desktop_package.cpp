@@ -47,6 +47,13 @@ Result run(const QString &program, const QStringList &arguments, int timeoutMs =
 #define QVERIFY_RUN(result) QVERIFY2((result).exitCode == 0, qPrintable((result).output))
 
 // Every file below root, as paths relative to it, sorted.
+// The window's module, loaded by the program from its library folder (KESTRAVA_WINDOW_MODULE_INSTALL_DIR, as
+// configured), relative to the prefix.
+QString windowModule()
+{
+    return qEnvironmentVariable("KESTRAVA_WINDOW_MODULE_INSTALL_DIR") + QStringLiteral("/kestrava-window.so");
+}
+
 QStringList filesBelow(const QString &root)
 {
     QStringList files;
@@ -120,6 +127,7 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("program") << QStringLiteral("bin/kestrava");
+        QTest::newRow("window module") << windowModule();
         QTest::newRow("desktop entry") << QStringLiteral("share/applications/%1.desktop").arg(QLatin1String(AppId));
         QTest::newRow("metainfo") << QStringLiteral("share/metainfo/%1.metainfo.xml").arg(QLatin1String(AppId));
         QTest::newRow("manual page") << QStringLiteral("share/man/man1/kestrava.1.gz");
@@ -141,7 +149,7 @@ private slots:
     void installTreeHoldsNothingElse()
     {
         const QStringList files = filesBelow(m_root);
-        QCOMPARE(files.size(), 7 + 8);
+        QCOMPARE(files.size(), 8 + 8);
         QVERIFY(QFileInfo(m_root + QStringLiteral("/bin/kestrava")).isExecutable());
     }
 
@@ -244,6 +252,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("mode");
         QTest::newRow("program") << QStringLiteral("./usr/bin/kestrava") << QStringLiteral("-rwxr-xr-x");
+        QTest::newRow("window module") << QStringLiteral("./usr/") + windowModule() << QStringLiteral("-rw-r--r--");
         QTest::newRow("manual page") << QStringLiteral("./usr/share/man/man1/kestrava.1.gz")
                                      << QStringLiteral("-rw-r--r--");
         QTest::newRow("bash completion") << QStringLiteral("./usr/share/bash-completion/completions/kestrava")

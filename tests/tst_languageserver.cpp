@@ -43,6 +43,23 @@ QJsonObject rangeChange(int line1, int character1, int line2, int character2, co
             {"text", text}};
 }
 
+// The server's answer to a message, read back from the text it would send; a text that is not one JSON object
+// fails the test.
+std::optional<QJsonObject> answerTo(LanguageServer &server, const QByteArray &body)
+{
+    const std::optional<QByteArray> text = server.handle(body);
+    if (!text)
+        return std::nullopt;
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(*text, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        QTest::qFail(qPrintable(QStringLiteral("not one JSON object: ") + QString::fromUtf8(*text)), __FILE__,
+                     __LINE__);
+        return QJsonObject();
+    }
+    return document.object();
+}
+
 int errorCode(const std::optional<QJsonObject> &answer)
 {
     return answer ? answer->value("error").toObject().value("code").toInt() : 0;
@@ -57,30 +74,32 @@ struct Session
 
     explicit Session(const QString &text = {}, const QJsonObject &capabilities = {})
     {
-        server.handle(json(requestMessage(1, "initialize", QJsonObject{{"capabilities", capabilities}})));
-        server.handle(json(notificationMessage("initialized", QJsonObject())));
+        answerTo(server, json(requestMessage(1, "initialize", QJsonObject{{"capabilities", capabilities}})));
+        answerTo(server, json(notificationMessage("initialized", QJsonObject())));
         if (!text.isNull())
             open(Uri, text);
     }
 
     void open(const QString &uri, const QString &text)
     {
-        server.handle(json(notificationMessage(
-            "textDocument/didOpen",
-            QJsonObject{
-                {"textDocument", QJsonObject{{"uri", uri}, {"languageId", "asm"}, {"version", 1}, {"text", text}}}})));
+        answerTo(server,
+                 json(notificationMessage(
+                     "textDocument/didOpen",
+                     QJsonObject{{"textDocument",
+                                  QJsonObject{{"uri", uri}, {"languageId", "asm"}, {"version", 1}, {"text", text}}}})));
     }
 
     void change(const QJsonArray &changes)
     {
-        server.handle(json(notificationMessage(
-            "textDocument/didChange",
-            QJsonObject{{"textDocument", QJsonObject{{"uri", Uri}, {"version", 2}}}, {"contentChanges", changes}})));
+        answerTo(server,
+                 json(notificationMessage("textDocument/didChange",
+                                          QJsonObject{{"textDocument", QJsonObject{{"uri", Uri}, {"version", 2}}},
+                                                      {"contentChanges", changes}})));
     }
 
     QJsonValue ask(const QString &method, const QJsonValue &params)
     {
-        const std::optional<QJsonObject> answer = server.handle(json(requestMessage(next++, method, params)));
+        const std::optional<QJsonObject> answer = answerTo(server, json(requestMessage(next++, method, params)));
         return answer ? answer->value("result") : QJsonValue(QJsonValue::Undefined);
     }
 
@@ -130,12 +149,12 @@ private slots:
     void lifecycleFollowsTheProtocol()
     {
         LanguageServer server(QStringLiteral("9.9"));
-        QCOMPARE(errorCode(server.handle(json(requestMessage(1, "textDocument/hover", at(0, 0))))), -32002);
-        QCOMPARE(errorCode(server.handle(json(requestMessage(2, "shutdown")))), -32002);
+        QCOMPARE(errorCode(answerTo(server, json(requestMessage(1, "textDocument/hover", at(0, 0))))), -32002);
+        QCOMPARE(errorCode(answerTo(server, json(requestMessage(2, "shutdown")))), -32002);
         // Notifications before initialize are dropped, and nothing is answered to them.
-        QVERIFY(!server.handle(json(notificationMessage("textDocument/didOpen", QJsonObject()))));
+        QVERIFY(!answerTo(server, json(notificationMessage("textDocument/didOpen", QJsonObject()))));
 
-        const std::optional<QJsonObject> initialized = server.handle(json(requestMessage(3, "initialize")));
+        const std::optional<QJsonObject> initialized = answerTo(server, json(requestMessage(3, "initialize")));
         QVERIFY(initialized);
         QCOMPARE(initialized->value("id").toInt(), 3);
         const QJsonObject result = initialized->value("result").toObject();
@@ -147,17 +166,17 @@ private slots:
         QVERIFY(capabilities.value("completionProvider").isObject());
         QCOMPARE(capabilities.value("textDocumentSync").toObject().value("change").toInt(), 2);
 
-        QCOMPARE(errorCode(server.handle(json(requestMessage(4, "initialize")))), -32600);
-        QVERIFY(!server.handle(json(notificationMessage("$/cancelRequest", QJsonObject{{"id", 4}}))));
-        QVERIFY(!server.handle(json(notificationMessage("$/somethingNew", QJsonObject()))));
-        QVERIFY(!server.handle(json(notificationMessage("workspace/unknown", QJsonObject()))));
-        QCOMPARE(errorCode(server.handle(json(requestMessage(5, "workspace/symbol")))), -32601);
+        QCOMPARE(errorCode(answerTo(server, json(requestMessage(4, "initialize")))), -32600);
+        QVERIFY(!answerTo(server, json(notificationMessage("$/cancelRequest", QJsonObject{{"id", 4}}))));
+        QVERIFY(!answerTo(server, json(notificationMessage("$/somethingNew", QJsonObject()))));
+        QVERIFY(!answerTo(server, json(notificationMessage("workspace/unknown", QJsonObject()))));
+        QCOMPARE(errorCode(answerTo(server, json(requestMessage(5, "workspace/symbol")))), -32601);
 
-        const std::optional<QJsonObject> shutdown = server.handle(json(requestMessage(6, "shutdown")));
+        const std::optional<QJsonObject> shutdown = answerTo(server, json(requestMessage(6, "shutdown")));
         QVERIFY(shutdown && shutdown->contains("result") && shutdown->value("result").isNull());
-        QCOMPARE(errorCode(server.handle(json(requestMessage(7, "textDocument/hover", at(0, 0))))), -32600);
+        QCOMPARE(errorCode(answerTo(server, json(requestMessage(7, "textDocument/hover", at(0, 0))))), -32600);
         QVERIFY(!server.exited());
-        server.handle(json(notificationMessage("exit", QJsonValue())));
+        answerTo(server, json(notificationMessage("exit", QJsonValue())));
         QVERIFY(server.exited());
         QCOMPARE(server.exitStatus(), 0);
     }
@@ -165,7 +184,7 @@ private slots:
     void exitWithoutShutdownEndsWithStatusOne()
     {
         LanguageServer server(QStringLiteral("9.9"));
-        server.handle(json(notificationMessage("exit", QJsonValue())));
+        answerTo(server, json(notificationMessage("exit", QJsonValue())));
         QVERIFY(server.exited());
         QCOMPARE(server.exitStatus(), 1);
     }
@@ -212,7 +231,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QJsonValue, id);
         Session session(QStringLiteral("MOV AX,BX\n"));
-        const std::optional<QJsonObject> answer = session.server.handle(body);
+        const std::optional<QJsonObject> answer = answerTo(session.server, body);
         QVERIFY(answer);
         QCOMPARE(errorCode(answer), code);
         QCOMPARE(answer->value("id"), id);
@@ -224,7 +243,7 @@ private slots:
     void aResponseFromTheClientIsNotAnswered()
     {
         Session session;
-        QVERIFY(!session.server.handle(R"({"jsonrpc":"2.0","id":9,"result":null})"));
+        QVERIFY(!answerTo(session.server, R"({"jsonrpc":"2.0","id":9,"result":null})"));
     }
 
     void hoverFindsTheMnemonicWhereOneCanStand_data()
@@ -310,8 +329,8 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, end);
         LanguageServer server(QStringLiteral("9.9"));
-        const std::optional<QJsonObject> initialized = server.handle(
-            json(requestMessage(1, "initialize", QJsonObject{{"capabilities", capabilities(offered, {})}})));
+        const std::optional<QJsonObject> initialized = answerTo(
+            server, json(requestMessage(1, "initialize", QJsonObject{{"capabilities", capabilities(offered, {})}})));
         QCOMPARE(initialized->value("result")
                      .toObject()
                      .value("capabilities")
@@ -468,8 +487,8 @@ private slots:
     {
         Session session(QStringLiteral("MOV"));
         QVERIFY(!session.hover(0, 0).isEmpty());
-        session.server.handle(json(
-            notificationMessage("textDocument/didClose", QJsonObject{{"textDocument", QJsonObject{{"uri", Uri}}}})));
+        answerTo(session.server, json(notificationMessage("textDocument/didClose",
+                                                          QJsonObject{{"textDocument", QJsonObject{{"uri", Uri}}}})));
         QCOMPARE(session.server.documentText(Uri), std::nullopt);
         const QJsonValue hover = session.ask("textDocument/hover", at(0, 0));
         QVERIFY(hover.isNull());

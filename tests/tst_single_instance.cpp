@@ -7,7 +7,9 @@
 #include "lookup/SingleInstance.h"
 #include "lookup/WindowRequest.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -146,7 +148,10 @@ public:
         id.waitForFinished();
         m_uid = id.readAllStandardOutput().trimmed().toUInt();
         ::chmod(QFile::encodeName(m_programs.path()).constData(), 0755);
-        if (!QFile::copy(binary(), m_programs.filePath(QStringLiteral("kestrava"))))
+        // The program and, beside it, its window.
+        const QString module = QStringLiteral("kestrava-window.so");
+        if (!QFile::copy(binary(), m_programs.filePath(QStringLiteral("kestrava"))) ||
+            !QFile::copy(QFileInfo(binary()).dir().filePath(module), m_programs.filePath(module)))
             m_uid = 0;
     }
     ~SecondUser()

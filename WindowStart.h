@@ -1,0 +1,31 @@
+// The one entry point of the window's module, which the program loads only when a window is to be shown.
+#pragma once
+
+extern "C" {
+
+// What the program hands the window's module: plain C, so that no object of the program's own code crosses.
+struct KestravaWindowStart
+{
+    // The command line, for the application object; argc lives as long as the program.
+    int *argc;
+    char **argv;
+    // The word to type once the window is active, in UTF-8; empty for none.
+    const char *word;
+    // The line that says there is no display to open, in UTF-8: said where Qt finds none while the application
+    // is made.
+    const char *noDisplay;
+    // The session this start holds (the hand-over was looked for before the module was loaded) and how it is
+    // served: `listen` is called once the first frame is shown, and calls `requested` with each word (UTF-8,
+    // empty: just come back) that another start hands over.
+    void *session;
+    void (*listen)(void *session, void (*requested)(const char *word));
+};
+
+// Makes the application, shows the lookup window and runs until it ends; returns the exit status.
+int kestrava_window_main(const KestravaWindowStart *start);
+
+} // extern "C"
+
+// The module's file name, and where it lies relative to the program: beside it in the build tree, in
+// KESTRAVA_WINDOW_MODULE_DIR (set at configure time) when installed.
+#define KESTRAVA_WINDOW_MODULE "kestrava-window.so"
