@@ -312,7 +312,7 @@ private slots:
         QVERIFY_RUN(gunzip);
         const QString &manual = gunzip.output;
         const QString files = manual.section(QStringLiteral(".SH FILES"), 1).section(QStringLiteral(".SH "), 0, 0);
-        for (const char *said : {"socket", "lock file", "XDG_RUNTIME_DIR", "/tmp/kestrava", "qtbase_zh_CN.qm"})
+        for (const char *said : {"socket", "lock file", "XDG_RUNTIME_DIR", "~/.cache/kestrava", "qtbase_zh_CN.qm"})
             QVERIFY2(files.contains(QLatin1String(said)), said);
         QFile metainfo(m_root + QStringLiteral("/share/metainfo/%1.metainfo.xml").arg(QLatin1String(AppId)));
         QVERIFY(metainfo.open(QIODevice::ReadOnly));
