@@ -37,10 +37,7 @@ bool displayExpected(const CommandLine::Request &request)
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-void say(const QString &line)
-{
-    StandardStreams::writeError(("kestrava: " + line + u'\n').toUtf8());
-}
+using StandardStreams::say;
 
 // The window's module: beside the program in the build tree, or where it is installed relative to the program.
 // Found from the program's own file, never from the environment or the current folder.

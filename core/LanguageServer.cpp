@@ -15,6 +15,7 @@
 #include "core/InstructionTable.h"
 #include "core/ListMatch.h"
 #include "core/LspTransport.h"
+#include "core/StandardStreams.h"
 
 namespace {
 
@@ -435,10 +436,7 @@ int LanguageServer::serve(std::FILE *in, std::FILE *out, const QString &version)
 {
     // A client that goes away ends the server through a failed write, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    const auto report = [](const QString &line) {
-        const QByteArray bytes = QStringLiteral("kestrava: %1\n").arg(line).toUtf8();
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    };
+    const auto report = StandardStreams::say;
     LanguageServer server(version, report);
     for (;;) {
         const LspTransport::Incoming incoming = LspTransport::read(in);

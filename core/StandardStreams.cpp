@@ -67,6 +67,11 @@ void writeError(QByteArrayView bytes)
     std::fflush(stderr);
 }
 
+void say(const QString &line)
+{
+    writeError(QStringLiteral("kestrava: %1\n").arg(line).toUtf8());
+}
+
 bool closeOut()
 {
     if (outputClosedAtStart || outputFailed)

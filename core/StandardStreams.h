@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 
 namespace StandardStreams {
 
@@ -17,6 +18,8 @@ bool writeOut(QByteArrayView bytes);
 
 // Writes to standard error as far as it goes: there is nowhere left to report its failure.
 void writeError(QByteArrayView bytes);
+// One line of the program's own on standard error: "kestrava: LINE".
+void say(const QString &line);
 
 // Closes standard output at the end of the program, reporting a failure as writeOut does. Returns whether all that
 // was written reached it.

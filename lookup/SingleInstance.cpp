@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/CommandLine.h"
+#include "core/StandardStreams.h"
 
 namespace {
 
@@ -35,10 +35,7 @@ constexpr int Backlog = 16;
 // How often a start looks again for the socket of a window that holds the session but does not listen yet.
 constexpr std::chrono::milliseconds LookAgain(20);
 
-void say(const QString &line)
-{
-    std::fputs(("kestrava: " + line + u'\n').toUtf8().constData(), stderr);
-}
+using StandardStreams::say;
 
 QString shownPath(const QByteArray &path)
 {
