@@ -86,6 +86,21 @@ public:
         return QTest::qWaitFor([&] { return alone.match(screen()).hasMatch(); }, Wait);
     }
 
+    // Once the commands the editor started have ended: until then the terminal, not the editor, takes the keys, and
+    // echoes them wherever its cursor stands.
+    bool settled()
+    {
+        const QString editor =
+            tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("#{pane_pid}")})
+                .value_or(QString())
+                .trimmed();
+        const auto childless = [children = QStringLiteral("/proc/%1/task/%1/children").arg(editor)] {
+            QFile file(children);
+            return file.open(QIODevice::ReadOnly) && file.readAll().trimmed().isEmpty();
+        };
+        return !editor.isEmpty() && QTest::qWaitFor(childless, Wait);
+    }
+
     // The command lines the editor started kestrava with, once it has started it `count` times.
     QStringList started(int count)
     {
@@ -172,11 +187,13 @@ private slots:
         terminal.press({QStringLiteral("K")});
         QVERIFY2(terminal.shows(heading(QStringLiteral("jnz"))), qPrintable(terminal.screen()));
         QCOMPARE(terminal.started(1), QStringList{QStringLiteral("--print jnz")});
+        QVERIFY(terminal.settled());
         terminal.press({QStringLiteral("Enter")});
         QVERIFY2(terminal.shows(QStringLiteral("mov ax, bx")), qPrintable(terminal.screen()));
 
         terminal.press({QStringLiteral("j"), QStringLiteral("\\"), QStringLiteral("k")});
         QCOMPARE(terminal.started(2).value(1), QStringLiteral("mov"));
+        QVERIFY(terminal.settled());
         // Once the editor takes keys again, its text is on the screen, not a blank one.
         terminal.press({QStringLiteral(":echo 'back'"), QStringLiteral("Enter")});
         QVERIFY2(terminal.shows(QStringLiteral("back")), qPrintable(terminal.screen()));
