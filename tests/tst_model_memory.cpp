@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 
+#include <dlfcn.h>
 #include <functional>
 
 #include "LookupFixture.h"
@@ -14,18 +15,19 @@ using namespace LookupFixture;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer holds freed memory back on purpose; here the cycles look for bad accesses, not for growth.
-constexpr bool MemoryHeldBack = true;
-#else
-constexpr bool MemoryHeldBack = false;
-#endif
+// AddressSanitizer, whose run-time the sanitizer build links into every program, holds freed memory back on
+// purpose; there the cycles look for bad accesses, not for growth.
+bool memoryHeldBack()
+{
+    static const bool heldBack = dlsym(RTLD_DEFAULT, "__asan_init") != nullptr;
+    return heldBack;
+}
 
 // CI's share; KESTRAVA_MEMORY_CYCLES=10000 gives the figures the README reports.
 int cycles()
 {
     const int set = qEnvironmentVariableIntValue("KESTRAVA_MEMORY_CYCLES");
-    return set > 0 ? set : (MemoryHeldBack ? 300 : 2000);
+    return set > 0 ? set : (memoryHeldBack() ? 300 : 2000);
 }
 
 qint64 residentKilobytes()
@@ -117,7 +119,7 @@ private slots:
         QCOMPARE(forms::Form::loadedCount(), 1);
         QCOMPARE(w->txtSearch->text(), text);
         QCOMPARE(w->lstSearch->listCount(), 116);
-        if (!MemoryHeldBack)
+        if (!memoryHeldBack())
             QVERIFY2(after - before < 2048, "the resident memory grew by 2 MB or more");
     }
 };
