@@ -42,7 +42,8 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
-sleep 1
+# The window manager announces itself on the root window once it manages windows.
+for _ in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 
 # A library may fork a helper (D-Bus does, without a session bus); the copy's exit report would say nothing.
 valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
@@ -50,25 +51,52 @@ valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-f
 session=$!
 pids+=("$session")
 
+# The program under memcheck runs some fifty times slower, but it takes the clicks and keys in the order they
+# come, however fast they come: the script waits only where what it does next depends on the screen's state, a
+# window shown or gone.
+# Prints the ids of the shown windows whose name matches. xdotool ends on the X error a window raises that goes
+# away while it looks at it; the search is made again then.
+shown() {
+    local found
+    for _ in $(seq 50); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>&1) || true
+        case $found in
+        *"X Error"*) sleep 0.1 ;;
+        *) printf '%s' "$found"; return ;;
+        esac
+    done
+    echo "valgrind_session: xdotool kept failing: $found" >&2
+    exit 1
+}
 # Waits for a shown window whose name matches, and prints its id.
 window() {
     local id
-    id=$(timeout 300 xdotool search --sync --onlyvisible --name "$1" | head -1)
-    [ -n "$id" ] || { echo "valgrind_session: no window named $1 appeared" >&2; exit 1; }
-    echo "$id"
+    for _ in $(seq 3000); do
+        id=$(shown "$1" | head -1)
+        [ -z "$id" ] || { echo "$id"; return; }
+        sleep 0.1
+    done
+    echo "valgrind_session: no window named $1 appeared" >&2
+    exit 1
+}
+# Waits until no window whose name matches is shown.
+gone() {
+    for _ in $(seq 3000); do
+        [ -n "$(shown "$1")" ] || return 0
+        sleep 0.1
+    done
+    echo "valgrind_session: the window named $1 stayed" >&2
+    exit 1
 }
 # With VALGRIND_SESSION_SHOTS=DIR, the screen at each step is kept there, to look at.
 shot() {
     [ -z "${VALGRIND_SESSION_SHOTS:-}" ] || import -window root "$VALGRIND_SESSION_SHOTS/$1.png"
 }
-# Under memcheck the program runs some fifty times slower: give every action its time.
-pause() { sleep "${1:-1}"; }
-click() { xdotool mousemove "$1" "$2" click "${3:-1}"; pause; }
-keys() { xdotool key --delay 150 "$@"; pause; }
+click() { xdotool mousemove "$1" "$2" click "${3:-1}"; }
+keys() { xdotool key --delay 150 "$@"; }
 
 lookup=$(window '^Kestrava$')
 read -r left top < <(xdotool getwindowgeometry "$lookup" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
-pause 3
 # Positions in the window, in pixels: the layout's twips over 15.
 searchBox=(  $((left + 180)) $((top + 50)) )
 aboutButton=($((left + 440)) $((top + 50)) )
@@ -94,13 +122,14 @@ for _ in $(seq "$roundTrips"); do
     shot 3-about
     read -r aboutLeft aboutTop < <(xdotool getwindowgeometry "$about" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
     click $((aboutLeft + 90)) $((aboutTop + 90))
-    window '^Kestrava$' >/dev/null
+    gone '^关于'
 done
 shot 4-back
 echo "valgrind_session: minimize and restore"
 click "${minimize[@]}"
+gone '^Kestrava$'
 xdotool windowactivate --sync "$lookup"
-pause 2
+window '^Kestrava$' >/dev/null
 keys a d
 shot 5-restored
 echo "valgrind_session: close"
