@@ -31,8 +31,12 @@ install_missing() {
 }
 
 # The compiler cache serves every build directory and every clone: paths below the checkout count relative to it,
-# and objects built with the precompiled Qt headers are cached too (ccache's rules for precompiled headers).
+# the folder a compiler runs in is left out of the key, and objects built with the precompiled Qt headers are cached
+# too (ccache's rules for precompiled headers). It takes the headers a file read from the compiler's own list, so a
+# file it has not seen is compiled once, not run through the preprocessor first.
 export CCACHE_BASEDIR=$PWD
+export CCACHE_NOHASHDIR=1
+export CCACHE_DEPEND=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 build() {  # build DIR [cmake options...]
@@ -50,16 +54,16 @@ run_tests() {  # run_tests DIR [ctest options...]
     (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@")
 }
 
-# Fails, naming them, when the checked-in .clang-format would change any C++ file.
+# Fails, naming them, when the checked-in .clang-format would change any C++ file. One clang-format reads them all
+# and names each place it would change as FILE:LINE:COLUMN: error: ...
 check_format() {
-    local unformatted=()
-    while IFS= read -r -d '' file; do
-        clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
-    done < <(git ls-files -z '*.cpp' '*.h' 2>/dev/null || find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0)
-    if ((${#unformatted[@]})); then
-        echo "Not formatted as .clang-format says (run clang-format -i on them): ${unformatted[*]}" >&2
-        exit 1
-    fi
+    local report unformatted
+    report=$( (git ls-files -z '*.cpp' '*.h' 2>/dev/null ||
+               find . -path ./build\* -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0) |
+             xargs -0 clang-format --dry-run -Werror 2>&1 >/dev/null) && return
+    unformatted=$(sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/\1/p' <<<"$report" | sort -u | paste -sd ' ')
+    echo "Not formatted as .clang-format says (run clang-format -i on them): ${unformatted:-$report}" >&2
+    exit 1
 }
 
 case "${1:-}" in
@@ -71,14 +75,22 @@ start)
 test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     check_format
-    build build -DBUILD_TESTING=ON -DKESTRAVA_BENCH=ON -DKESTRAVA_SANITIZE=OFF -DKESTRAVA_WERROR=ON
-    run_tests build
-    # The sanitizers are there for our code: the library, the program and the tests that drive them. The build
-    # leaves out the benchmarks and the tests labelled "outside" (the Debian package with dpkg and lintian, the
+    # The benchmarks are built and run by "bench". The sanitizers are there for the program's own code: the build
+    # instruments it and leaves out the tests labelled "outside" (the Debian package with dpkg and lintian, the
     # compositor, valgrind), which judge the program with other programs' eyes and find nothing more when it is
-    # instrumented; -LE outside keeps the run to the same choice.
+    # instrumented; -LE outside keeps the run to the same choice. The tests' objects are the normal build's, from
+    # the compiler cache.
+    build build -DBUILD_TESTING=ON -DKESTRAVA_BENCH=OFF -DKESTRAVA_SANITIZE=OFF -DKESTRAVA_WERROR=ON
     build build-asan -DBUILD_TESTING=ON -DKESTRAVA_BENCH=OFF -DKESTRAVA_SANITIZE=ON -DKESTRAVA_WERROR=ON
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -LE outside
+    # Both runs at once, each line marked with its build: the tests spend most of their time waiting for a display,
+    # a window or a program, not computing.
+    status=0
+    run_tests build 2>&1 | sed -u 's/^/build: /' &
+    normal=$!
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -LE outside 2>&1 |
+        sed -u 's/^/build-asan: /' || status=$?
+    wait "$normal" || status=$?
+    exit "$status"
     ;;
 bench)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
