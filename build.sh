@@ -30,14 +30,13 @@ install_missing() {
     fi
 }
 
-# The compiler cache serves every build directory and every clone: paths below the checkout count relative to it,
-# the folder a compiler runs in is left out of the key, and objects built with the precompiled Qt headers are cached
-# too (ccache's rules for precompiled headers). It takes the headers a file read from the compiler's own list, so a
-# file it has not seen is compiled once, not run through the preprocessor first.
+# The compiler cache serves every build directory and every clone: paths below the checkout count relative to it
+# and the folder a compiler runs in is left out of the key. It takes the headers a file read from the compiler's own
+# list, so a file it has not seen is compiled once, not run through the preprocessor first.
 export CCACHE_BASEDIR=$PWD
 export CCACHE_NOHASHDIR=1
 export CCACHE_DEPEND=1
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 
 build() {  # build DIR [cmake options...]
     local dir=$1; shift
