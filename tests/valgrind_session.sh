@@ -54,6 +54,7 @@ pids+=("$session")
 # The program under memcheck runs some fifty times slower, but it takes the clicks and keys in the order they
 # come, however fast they come: the script waits only where what it does next depends on the screen's state, a
 # window shown or gone.
+
 # Prints the ids of the shown windows whose name matches. xdotool ends on the X error a window raises that goes
 # away while it looks at it; the search is made again then.
 shown() {
@@ -81,8 +82,10 @@ window() {
 }
 # Waits until no window whose name matches is shown.
 gone() {
+    local ids
     for _ in $(seq 3000); do
-        [ -n "$(shown "$1")" ] || return 0
+        ids=$(shown "$1") || exit 1
+        [ -n "$ids" ] || return 0
         sleep 0.1
     done
     echo "valgrind_session: the window named $1 stayed" >&2
