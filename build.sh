@@ -47,7 +47,7 @@ build() {  # build DIR [cmake options...]
 }
 
 # Runs a build's tests, as many at once as the machine has cores (the tests wait for states, each X test on a
-# display of its own; the few that need the machine alone say so); a run that finds no test fails.
+# display of its own); a run that finds no test fails.
 run_tests() {  # run_tests DIR [ctest options...]
     local dir=$1; shift
     (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@")
