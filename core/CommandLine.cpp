@@ -131,11 +131,6 @@ void complain(const QString &text)
     StandardStreams::writeError(text.toUtf8());
 }
 
-QString lineFeeds(QString text)
-{
-    return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-}
-
 // The parser names the program as it was started; the help names it as it is installed.
 QString helpText(const QCommandLineParser &parser)
 {
@@ -158,11 +153,6 @@ QString parseError(const QCommandLineParser &parser)
         return QStringLiteral("unknown option %1%2").arg(QLatin1String(name.size() == 1 ? "-" : "--"), shown(name));
     }
     return shown(parser.errorText(), 120);
-}
-
-QStringList sortedKeys()
-{
-    return ListMatch::sortedMnemonics();
 }
 
 int printEntry(const QString &given)
@@ -200,12 +190,14 @@ int findText(const QString &argument)
     // Compatibility forms folded on both sides: ＝ finds =, and ｍｏｖ finds MOV.
     const QString query = argument.normalized(QString::NormalizationForm_KC);
     QString found;
-    for (const QString &key : sortedKeys()) {
+    for (const QString &key : ListMatch::sortedMnemonics()) {
         const int entry = InstructionTable::entryFor(key);
         const QString &format = fields[InstructionTable::formatField(entry)];
         const QString &explanation = fields[InstructionTable::explanationField(entry)];
         const auto contains = [&query](const QString &text) {
-            return lineFeeds(text).normalized(QString::NormalizationForm_KC).contains(query, Qt::CaseInsensitive);
+            return InstructionTable::lineFeeds(text)
+                .normalized(QString::NormalizationForm_KC)
+                .contains(query, Qt::CaseInsensitive);
         };
         if (contains(format) || contains(explanation))
             found += key + u'\t' + InstructionTable::heading(fields, entry) + u'\n';
@@ -334,7 +326,7 @@ bool isWindowWord(QStringView word)
 QStringList startingLike(QStringView text)
 {
     const QString key = InstructionTable::normalizedKey(text);
-    const QStringList keys = sortedKeys();
+    const QStringList keys = ListMatch::sortedMnemonics();
     for (qsizetype length = std::min<qsizetype>(key.size(), 6); length >= 1; --length) {
         const QStringView start = QStringView(key).left(length);
         QStringList matches;
@@ -400,7 +392,7 @@ int lookUp(int argc, char *argv[])
         return findText(text);
     }
     if (parser.isSet(options.list))
-        return answer(sortedKeys().join(u'\n') + u'\n');
+        return answer(ListMatch::sortedMnemonics().join(u'\n') + u'\n');
     if (words.size() > 1)
         return usageError(parser, QStringLiteral("one mnemonic at a time"));
     if (words.size() == 1)

@@ -73,13 +73,18 @@ std::vector<QString> readFields()
     return parseFields(QString::fromUtf8(file.readAll()));
 }
 
+QString lineFeeds(QString text)
+{
+    return text.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
+}
+
 QString entryText(const std::vector<QString> &fields, int entry)
 {
     QString text = fields[formatField(entry)];
     const QString &explanation = fields[explanationField(entry)];
     if (!explanation.isEmpty())
         text += QLatin1StringView("\r\n") + explanation;
-    return text.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
+    return lineFeeds(text);
 }
 
 QString heading(const std::vector<QString> &fields, int entry)
@@ -98,13 +103,16 @@ bool isWide(QChar c)
     return c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E;
 }
 
+QChar narrowed(QChar c)
+{
+    return isWide(c) ? QChar(c.unicode() - 0xFF01 + '!') : c;
+}
+
 QString narrowed(QStringView text)
 {
     QString narrow = text.toString();
-    for (QChar &c : narrow) {
-        if (isWide(c))
-            c = QChar(c.unicode() - 0xFF01 + '!');
-    }
+    for (QChar &c : narrow)
+        c = narrowed(c);
     return narrow;
 }
 

@@ -50,6 +50,8 @@ std::vector<QString> readFields();
 // Whether the program carries its description fields, checked without reading them.
 bool fieldsPresent();
 
+// The text with its CR LF line ends made LF ones, as a terminal and an editor's hover take them.
+QString lineFeeds(QString text);
 // An entry's two texts as the panes show them and --print writes them, with LF line ends: the name and format,
 // then the explanation. fields are readFields()'s.
 QString entryText(const std::vector<QString> &fields, int entry);
@@ -58,6 +60,8 @@ QString heading(const std::vector<QString> &fields, int entry);
 
 // The full-width forms of the printable ASCII characters, as an input method types them in full-width mode (ｍｏｖ).
 bool isWide(QChar c);
+// The character's ordinary form if it is full-width (ｍ becomes m), else the character itself.
+QChar narrowed(QChar c);
 // The text with its full-width characters made ordinary ones: ｍｏｖ becomes mov.
 QString narrowed(QStringView text);
 

@@ -92,11 +92,6 @@ QString firstKnown(const QJsonValue &offered, const QStringList &known, const QS
     return otherwise;
 }
 
-QString lineFeeds(QString text)
-{
-    return text.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
-}
-
 } // namespace
 
 LanguageServer::LanguageServer(QString version, std::function<void(const QString &)> report)
@@ -343,7 +338,7 @@ const LanguageServer::Item &LanguageServer::item(qsizetype index, bool lower, bo
         item.insert(QStringLiteral("filterText"), InstructionTable::widened(label));
     if (!m_fields.empty()) {
         item.insert(QStringLiteral("detail"), InstructionTable::heading(m_fields, entry));
-        const QString explanation = lineFeeds(m_fields[InstructionTable::explanationField(entry)]);
+        const QString explanation = InstructionTable::lineFeeds(m_fields[InstructionTable::explanationField(entry)]);
         if (!explanation.isEmpty())
             item.insert(QStringLiteral("documentation"), markup(explanation, m_completionMarkdown));
     }

@@ -46,14 +46,9 @@ struct Token
 };
 
 // Full-width punctuation (：；，) separates as its ordinary form does.
-QChar narrow(QChar c)
-{
-    return InstructionTable::isWide(c) ? QChar(c.unicode() - 0xFF01 + '!') : c;
-}
-
 bool separates(QChar c)
 {
-    return c.isSpace() || QStringView(u",:;'\"[]()+-*/<>=!&|~^{}").contains(narrow(c));
+    return c.isSpace() || QStringView(u",:;'\"[]()+-*/<>=!&|~^{}").contains(InstructionTable::narrowed(c));
 }
 
 // The line's tokens up to its comment; a quoted string is one Other token, open to the line's end if unclosed.
@@ -62,7 +57,7 @@ std::vector<Token> tokens(QStringView line)
     std::vector<Token> found;
     qsizetype i = 0;
     while (i < line.size()) {
-        const QChar c = narrow(line[i]);
+        const QChar c = InstructionTable::narrowed(line[i]);
         if (c == u';')
             break;
         if (c.isSpace()) {
@@ -71,7 +66,7 @@ std::vector<Token> tokens(QStringView line)
         }
         if (c == u'\'' || c == u'"') {
             qsizetype end = i + 1;
-            while (end < line.size() && narrow(line[end]) != c)
+            while (end < line.size() && InstructionTable::narrowed(line[end]) != c)
                 ++end;
             end = std::min(end + 1, line.size());
             found.push_back({Kind::Other, i, end});
@@ -118,7 +113,7 @@ bool mnemonicCanFollow(QStringView line, const std::vector<Token> &found, std::s
 qsizetype codeEnd(QStringView line, const std::vector<Token> &found)
 {
     qsizetype end = found.empty() ? 0 : found.back().end;
-    while (end < line.size() && narrow(line[end]) != u';')
+    while (end < line.size() && InstructionTable::narrowed(line[end]) != u';')
         ++end;
     return end;
 }
