@@ -76,14 +76,20 @@ private:
     QTimer m_unanswered;
 };
 
-} // namespace
-
-void typeOnceActive(frmListSearch &window, const QString &word)
+// Types the word now if the window is active, else once it is, or once the limit has passed (zero: no limit).
+void typeWhenActive(frmListSearch &window, const QString &word, std::chrono::milliseconds limit)
 {
     if (window.isActiveWindow())
         typeIntoSearchBox(window, word);
     else
-        new TypeOnceActive(window, word, std::chrono::milliseconds(0));
+        new TypeOnceActive(window, word, limit);
+}
+
+} // namespace
+
+void typeOnceActive(frmListSearch &window, const QString &word)
+{
+    typeWhenActive(window, word, std::chrono::milliseconds(0));
 }
 
 void comeBack(QStringView word)
@@ -99,12 +105,8 @@ void comeBack(QStringView word)
     window.raise();
     window.activateWindow();
     // Typed after the activation's own focus, which would otherwise select the word away when it comes later.
-    if (word.isEmpty())
-        return;
-    if (window.isActiveWindow())
-        typeIntoSearchBox(window, word);
-    else
-        new TypeOnceActive(window, word.toString(), std::chrono::seconds(3));
+    if (!word.isEmpty())
+        typeWhenActive(window, word.toString(), std::chrono::seconds(3));
 }
 
 } // namespace WindowRequest
