@@ -12,8 +12,8 @@
 
 #include "FirstFrame.h"
 #include "WindowStart.h"
-#include "core/CommandLine.h"
-#include "core/StandardStreams.h"
+#include "core/text/Escaping.h"
+#include "core/text/StandardStreams.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void messages(QtMsgType type, const QMessageLogContext &context, const QString &
     }
     const QString line = qFormatLogMessage(type, context, message);
     if (!line.isNull())
-        StandardStreams::writeError((CommandLine::shownMessage(line) + u'\n').toUtf8());
+        StandardStreams::writeError((Escaping::shownMessage(line) + u'\n').toUtf8());
 }
 
 // A word another start handed over.

@@ -1,6 +1,4 @@
 // Starts the program: a terminal look-up or the language server on Qt Core alone, or the window, loaded only then.
-#include "lookup/SingleInstance.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -13,8 +11,10 @@
 #include <unistd.h>
 
 #include "WindowStart.h"
-#include "core/CommandLine.h"
-#include "core/StandardStreams.h"
+#include "core/cli/CommandLine.h"
+#include "core/text/Escaping.h"
+#include "core/text/StandardStreams.h"
+#include "session/SingleInstance.h"
 
 namespace {
 
@@ -95,13 +95,13 @@ int main(int argc, char *argv[])
     if (!module) {
         // dlerror() names the file and what is wrong with it.
         say(QStringLiteral("cannot load the window: %1")
-                .arg(CommandLine::shown(CommandLine::decodeArgument(::dlerror()), 300)));
+                .arg(Escaping::shown(Escaping::decodeArgument(::dlerror()), 300)));
         return EXIT_FAILURE;
     }
     const auto start = reinterpret_cast<decltype(&kestrava_window_main)>(::dlsym(module, "kestrava_window_main"));
     if (!start) {
         say(QStringLiteral("cannot load the window: %1 has no entry point kestrava_window_main")
-                .arg(CommandLine::shown(CommandLine::decodeArgument(path.constData()), 300)));
+                .arg(Escaping::shown(Escaping::decodeArgument(path.constData()), 300)));
         return EXIT_FAILURE;
     }
     const QByteArray word = request.word.toUtf8();

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "core/InstructionTable.h"
+#include "core/table/InstructionTable.h"
 
 namespace bench {
 

@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "core/InstructionTable.h"
+#include "core/table/InstructionTable.h"
 
 namespace bench {
 

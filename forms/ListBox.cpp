@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "core/ListMatch.h"
+#include "core/table/ListMatch.h"
 
 namespace forms {
 

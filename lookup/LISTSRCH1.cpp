@@ -8,7 +8,7 @@
 #include "forms/Runtime.h"
 #include "forms/TextBox.h"
 
-#include "core/InstructionTable.h"
+#include "core/table/InstructionTable.h"
 
 namespace LISTSRCH1 {
 

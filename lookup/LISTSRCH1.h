@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/ListMatch.h"
+#include "core/table/ListMatch.h"
 
 namespace forms {
 class ListBox;

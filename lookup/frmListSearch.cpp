@@ -22,7 +22,7 @@
 #include <QPaintEvent>
 #include <QPixmap>
 
-#include "core/InstructionTable.h"
+#include "core/table/InstructionTable.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <QEvent>
 #include <QTest>
 
-#include "core/InstructionTable.h"
+#include "core/table/InstructionTable.h"
 
 namespace LookupFixture {
 

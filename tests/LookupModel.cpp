@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/InstructionTable.h"
+#include "core/table/InstructionTable.h"
 
 namespace {
 

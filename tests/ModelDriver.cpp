@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "LookupFixture.h"
-#include "core/InstructionTable.h"
+#include "core/table/InstructionTable.h"
 
 namespace ModelDriver {
 

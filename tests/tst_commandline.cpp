@@ -12,7 +12,7 @@
 
 #include "LookupFixture.h"
 #include "XServer.h"
-#include "core/CommandLine.h"
+#include "core/text/Escaping.h"
 
 using namespace LookupFixture;
 
@@ -401,7 +401,7 @@ private slots:
         QVERIFY2(result.err.contains(shown), qPrintable(result.err));
         const QStringList lines = result.err.split(u'\n');
         for (const QString &line : lines) {
-            QVERIFY2(line.toUtf8().size() <= CommandLine::MaxMessageLine + 3, qPrintable(line.left(100)));
+            QVERIFY2(line.toUtf8().size() <= Escaping::MaxMessageLine + 3, qPrintable(line.left(100)));
             for (const QChar c : line)
                 QVERIFY2(c == u'\t' || (c.isPrint() && c.unicode() != 0x7F), qPrintable(line));
         }

@@ -8,7 +8,7 @@
 #include <iconv.h>
 #include <set>
 
-#include "core/InstructionTable.h"
+#include "core/table/InstructionTable.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "core/InstructionTable.h"
-#include "core/LanguageServer.h"
-#include "core/ListMatch.h"
+#include "core/lsp/LanguageServer.h"
+#include "core/table/InstructionTable.h"
+#include "core/table/ListMatch.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Tests of the core's matching: a typed word to a mnemonic, and the type-ahead's search of the sorted list.
 #include <QTest>
 
-#include "core/InstructionTable.h"
-#include "core/ListMatch.h"
+#include "core/table/InstructionTable.h"
+#include "core/table/ListMatch.h"
 
 class MatchingTest : public QObject
 {

@@ -4,7 +4,6 @@
 #include "about/guanyu.h"
 #include "frame/BForm.h"
 #include "lookup/FlatButton.h"
-#include "lookup/SingleInstance.h"
 #include "lookup/WindowRequest.h"
 
 #include <QDir>
@@ -24,6 +23,7 @@
 
 #include "LookupFixture.h"
 #include "XServer.h"
+#include "session/SingleInstance.h"
 
 using namespace LookupFixture;
 

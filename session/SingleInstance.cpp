@@ -1,5 +1,5 @@
 // One window per user session: the local socket through which a new start hands its word to the running program.
-#include "lookup/SingleInstance.h"
+#include "session/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,8 +21,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "core/CommandLine.h"
-#include "core/StandardStreams.h"
+#include "core/table/ListMatch.h"
+#include "core/text/Escaping.h"
+#include "core/text/StandardStreams.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ using StandardStreams::say;
 
 QString shownPath(const QByteArray &path)
 {
-    return CommandLine::shown(QFile::decodeName(path), 120);
+    return Escaping::shown(QFile::decodeName(path), 120);
 }
 
 void sayOff(const QString &why)
@@ -199,7 +200,7 @@ std::optional<QString> wordOf(const QByteArray &line)
         return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString word = utf8(line.sliced(5, line.size() - 6));
-    if (utf8.hasError() || !CommandLine::isWindowWord(word))
+    if (utf8.hasError() || !ListMatch::isWindowWord(word))
         return std::nullopt;
     return word;
 }

@@ -1,9 +1,9 @@
 // Matching typed text against the sorted list of mnemonics: the list's order and the type-ahead's search.
-#include "core/ListMatch.h"
+#include "core/table/ListMatch.h"
 
 #include <algorithm>
 
-#include "core/InstructionTable.h"
+#include "core/table/InstructionTable.h"
 
 namespace ListMatch {
 
@@ -52,6 +52,16 @@ QStringList sortedMnemonics()
     std::stable_sort(keys.begin(), keys.end(),
                      [](const QString &a, const QString &b) { return compareText(a, b) < 0; });
     return keys;
+}
+
+bool isWindowWord(QStringView word)
+{
+    if (word.isEmpty() || word.size() > MaxWordLength)
+        return false;
+    return std::all_of(word.begin(), word.end(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return (code > 0x20 && code < 0x7F) || InstructionTable::isWide(c);
+    });
 }
 
 } // namespace ListMatch

@@ -1,5 +1,5 @@
 // The command line: look-ups answered in the terminal, and the mnemonic the window opens on.
-#include "core/CommandLine.h"
+#include "core/cli/CommandLine.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/InstructionTable.h"
-#include "core/LanguageServer.h"
-#include "core/ListMatch.h"
-#include "core/StandardStreams.h"
+#include "core/lsp/LanguageServer.h"
+#include "core/table/InstructionTable.h"
+#include "core/table/ListMatch.h"
+#include "core/text/Escaping.h"
+#include "core/text/StandardStreams.h"
 
 #ifndef KESTRAVA_VERSION
 #define KESTRAVA_VERSION "0"
@@ -79,7 +80,7 @@ QStringList decodedArguments(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(decodeArgument(argv[i]));
+        arguments.append(Escaping::decodeArgument(argv[i]));
     if (arguments.isEmpty())
         arguments.append(QStringLiteral("kestrava"));
     return arguments;
@@ -150,9 +151,10 @@ QString parseError(const QCommandLineParser &parser)
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString &name = unknown.constFirst();
-        return QStringLiteral("unknown option %1%2").arg(QLatin1String(name.size() == 1 ? "-" : "--"), shown(name));
+        return QStringLiteral("unknown option %1%2")
+            .arg(QLatin1String(name.size() == 1 ? "-" : "--"), Escaping::shown(name));
     }
-    return shown(parser.errorText(), 120);
+    return Escaping::shown(parser.errorText(), 120);
 }
 
 int printEntry(const QString &given)
@@ -160,7 +162,7 @@ int printEntry(const QString &given)
     const QString argument = given.trimmed();
     const int entry = InstructionTable::entryFor(InstructionTable::normalizedKey(argument));
     if (entry == 0) {
-        QString message = QStringLiteral("kestrava: no instruction %1").arg(shown(argument));
+        QString message = QStringLiteral("kestrava: no instruction %1").arg(Escaping::shown(argument));
         QStringList suggestions = startingLike(argument);
         if (!suggestions.isEmpty()) {
             if (suggestions.size() > MaxSuggestions) {
@@ -203,125 +205,13 @@ int findText(const QString &argument)
             found += key + u'\t' + InstructionTable::heading(fields, entry) + u'\n';
     }
     if (found.isEmpty()) {
-        complain(QStringLiteral("kestrava: no instruction text contains %1\n").arg(shown(argument)));
+        complain(QStringLiteral("kestrava: no instruction text contains %1\n").arg(Escaping::shown(argument)));
         return NotFound;
     }
     return answer(found);
 }
 
 } // namespace
-
-QString decodeArgument(const char *argument)
-{
-    QString text;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(argument);
-    const auto continuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
-    for (std::size_t i = 0; bytes[i] != 0;) {
-        const unsigned char lead = bytes[i];
-        int length = 0;
-        char32_t code = 0;
-        char32_t least = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-            least = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-            least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-            least = 0x10000;
-        }
-        bool valid = length > 0;
-        for (int k = 1; valid && k < length; ++k) {
-            valid = continuation(bytes[i + k]); // a NUL ends the sequence here too
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        valid = valid && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        if (!valid) {
-            text.append(QChar(char16_t(0xDC00 + lead)));
-            ++i;
-            continue;
-        }
-        text.append(QString::fromUcs4(&code, 1));
-        i += static_cast<std::size_t>(length);
-    }
-    return text;
-}
-
-namespace {
-
-// A text with every character that could act on a terminal escaped (see shown), cut after `limit` bytes of UTF-8
-// with "…"; a tab kept where `tabs` says so.
-QString escaped(QStringView text, int limit, bool tabs)
-{
-    QString kept;
-    int bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t code = text[i].unicode();
-        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-            ++i;
-        }
-        QString piece;
-        if (code >= 0xDC80 && code <= 0xDCFF)
-            piece = QStringLiteral("\\x%1").arg(static_cast<uint>(code - 0xDC00), 2, 16, QLatin1Char('0'));
-        else if (code == '\\')
-            piece = QStringLiteral("\\\\");
-        else if (code == '\n')
-            piece = QStringLiteral("\\n");
-        else if (code == '\t')
-            piece = tabs ? QStringLiteral("\t") : QStringLiteral("\\t");
-        else if (code == '\r')
-            piece = QStringLiteral("\\r");
-        else if (code < 0x20 || code == 0x7F)
-            piece = QStringLiteral("\\x%1").arg(static_cast<uint>(code), 2, 16, QLatin1Char('0'));
-        else if (!QChar::isPrint(code))
-            piece = QStringLiteral("\\u%1").arg(static_cast<uint>(code), code > 0xFFFF ? 6 : 4, 16, QLatin1Char('0'));
-        else
-            piece = QString::fromUcs4(&code, 1);
-        const int pieceBytes = code < 0x80 ? static_cast<int>(piece.size()) : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-        if (bytes + pieceBytes > limit) {
-            kept += QStringLiteral("…");
-            break;
-        }
-        kept += piece;
-        bytes += pieceBytes;
-    }
-    return kept;
-}
-
-} // namespace
-
-QString shown(QStringView argument, int limit)
-{
-    if (argument.isEmpty())
-        return QStringLiteral("\"\"");
-    return escaped(argument, limit, false);
-}
-
-QString shownMessage(QStringView message)
-{
-    QStringList lines;
-    for (const QStringView line : message.split(u'\n'))
-        lines.append(escaped(line, MaxMessageLine, true));
-    return lines.join(u'\n');
-}
-
-bool isWindowWord(QStringView word)
-{
-    if (word.isEmpty() || word.size() > MaxWordLength)
-        return false;
-    return std::all_of(word.begin(), word.end(), [](QChar c) {
-        const char16_t code = c.unicode();
-        return (code > 0x20 && code < 0x7F) || InstructionTable::isWide(c);
-    });
-}
 
 QStringList startingLike(QStringView text)
 {
@@ -350,7 +240,7 @@ Request read(int argc, char *argv[])
         return request;
     }
     const QStringList words = parser.positionalArguments();
-    if (words.size() > 1 || (words.size() == 1 && !isWindowWord(words.constFirst().trimmed())))
+    if (words.size() > 1 || (words.size() == 1 && !ListMatch::isWindowWord(words.constFirst().trimmed())))
         request.inTerminal = true;
     else if (words.size() == 1)
         request.word = words.constFirst().trimmed();
@@ -396,9 +286,8 @@ int lookUp(int argc, char *argv[])
     if (words.size() > 1)
         return usageError(parser, QStringLiteral("one mnemonic at a time"));
     if (words.size() == 1)
-        return usageError(
-            parser,
-            QStringLiteral("not a mnemonic: %1 (--find looks for a text)").arg(shown(words.constFirst().trimmed())));
+        return usageError(parser, QStringLiteral("not a mnemonic: %1 (--find looks for a text)")
+                                      .arg(Escaping::shown(words.constFirst().trimmed())));
     return usageError(parser, QStringLiteral("nothing to do"));
 }
 

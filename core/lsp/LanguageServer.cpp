@@ -1,5 +1,5 @@
 // The language server: hover and completion of the 8086 mnemonics in assembly source, on stdin and stdout.
-#include "core/LanguageServer.h"
+#include "core/lsp/LanguageServer.h"
 
 #include <QByteArrayView>
 #include <QJsonArray>
@@ -11,11 +11,11 @@
 #include <cmath>
 #include <csignal>
 
-#include "core/CommandLine.h"
-#include "core/InstructionTable.h"
-#include "core/ListMatch.h"
-#include "core/LspTransport.h"
-#include "core/StandardStreams.h"
+#include "core/lsp/LspTransport.h"
+#include "core/table/InstructionTable.h"
+#include "core/table/ListMatch.h"
+#include "core/text/Escaping.h"
+#include "core/text/StandardStreams.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ QByteArray LanguageServer::request(const QJsonValue &id, const QString &method, 
             wrong = QStringLiteral("completionItem/resolve takes a completion item");
         answer = jsonText(params.toObject());
     } else {
-        return error(id, MethodNotFound, QStringLiteral("unknown method %1").arg(CommandLine::shown(method)));
+        return error(id, MethodNotFound, QStringLiteral("unknown method %1").arg(Escaping::shown(method)));
     }
     if (!wrong.isEmpty())
         return error(id, InvalidParams, wrong);
@@ -360,7 +360,7 @@ void LanguageServer::open(const QJsonObject &params)
     if (!m_documents.contains(uri.toString()) && m_documents.size() >= MaxDocuments) {
         m_report(QStringLiteral("%1 documents are open already; %2 is not kept")
                      .arg(MaxDocuments)
-                     .arg(CommandLine::shown(uri.toString(), 120)));
+                     .arg(Escaping::shown(uri.toString(), 120)));
         return;
     }
     m_documents.insert(uri.toString(), SourceText::Document(text.toString()));
@@ -371,7 +371,7 @@ void LanguageServer::change(const QJsonObject &params)
     const QString uri = at(params, QLatin1StringView("textDocument")).value(QLatin1StringView("uri")).toString();
     const auto found = m_documents.find(uri);
     if (found == m_documents.end()) {
-        m_report(QStringLiteral("didChange of a document not open: %1").arg(CommandLine::shown(uri, 120)));
+        m_report(QStringLiteral("didChange of a document not open: %1").arg(Escaping::shown(uri, 120)));
         return;
     }
     const QJsonValue changes = params.value(QLatin1StringView("contentChanges"));
@@ -423,7 +423,7 @@ void LanguageServer::close(const QJsonObject &params)
 void LanguageServer::forget(const QString &uri, const QString &why)
 {
     // The server and the client no longer agree on the text: answering from it would name wrong words.
-    m_report(QStringLiteral("%1: the document is no longer kept: %2").arg(why, CommandLine::shown(uri, 120)));
+    m_report(QStringLiteral("%1: the document is no longer kept: %2").arg(why, Escaping::shown(uri, 120)));
     m_documents.remove(uri);
 }
 

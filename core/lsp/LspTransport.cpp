@@ -1,5 +1,5 @@
 // The language server protocol's base layer on a byte stream: messages framed by Content-Length headers.
-#include "core/LspTransport.h"
+#include "core/lsp/LspTransport.h"
 
 #include <QByteArrayView>
 

@@ -1,5 +1,5 @@
 // The program's standard streams: descriptors 0, 1 and 2 held open, and writes whose failure is reported.
-#include "core/StandardStreams.h"
+#include "core/text/StandardStreams.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/SourceText.h"
+#include "core/lsp/SourceText.h"
 
 class LanguageServer
 {

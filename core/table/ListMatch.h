@@ -22,4 +22,12 @@ int FindListMatch(QStringView s, const QStringList &items, int selected);
 // The mnemonics in the list's order, as the list shows them.
 QStringList sortedMnemonics();
 
+// The longest word the window takes from the command line or from another start.
+inline constexpr int MaxWordLength = 16;
+
+// Whether the window takes this word: 1 to 16 characters, each printable ASCII (no space) or its full-width form.
+// White space around a word on the command line (U+3000 and line ends too) is no part of it, for the window as for
+// --print and --find.
+bool isWindowWord(QStringView word);
+
 } // namespace ListMatch

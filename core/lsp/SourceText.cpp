@@ -1,10 +1,10 @@
 // An assembly source text as the language server keeps it: its lines, positions in the client's encoding, and
 // the words that stand where a mnemonic can stand.
-#include "core/SourceText.h"
+#include "core/lsp/SourceText.h"
 
 #include <algorithm>
 
-#include "core/InstructionTable.h"
+#include "core/table/InstructionTable.h"
 
 namespace SourceText {
 

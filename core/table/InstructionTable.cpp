@@ -1,5 +1,5 @@
 // The instruction table: the 116 mnemonic keys in fill order, each key's entry, and the description texts.
-#include "core/InstructionTable.h"
+#include "core/table/InstructionTable.h"
 
 #include <QFile>
 
