@@ -1,0 +1,62 @@
+// What the processor in force cannot execute as a MASM source writes it, found line by line and kept between edits.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Masm {
+
+// One finding: a line the processor in force cannot execute as written.
+struct Diagnostic
+{
+    // The line (from 0) and the part of it at fault, in UTF-16 code units of the line, end excluded.
+    qsizetype line = 0;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    // The rule's stable name, the same in every release ("segment-immediate").
+    QString code;
+    // What is wrong and what the 8086 allows instead, in Chinese.
+    QString message;
+};
+
+// Where a caret stands among an instruction's operands.
+struct OperandPlace
+{
+    // The instruction's mnemonic in upper case, as the instruction table keys it (MOV, REPNE's MOVS …).
+    QString mnemonic;
+    // The operand being typed, from 0.
+    int operand = 0;
+};
+
+// The instruction whose operands the offset stands among, if the line holds one there.
+std::optional<OperandPlace> operandAt(QStringView line, qsizetype offset);
+
+// A program's lines and what they say, kept so that a check after an edit costs about the lines the edit touched,
+// not the whole program.
+class Checker
+{
+public:
+    Checker();
+    ~Checker();
+    Checker(const Checker &) = delete;
+    Checker &operator=(const Checker &) = delete;
+
+    // The edit as lines: `removed` lines from `first` on give way to `inserted` (lines without their ends). A new
+    // program is replaceLines(0, 0, all its lines).
+    void replaceLines(qsizetype first, qsizetype removed, const QList<QStringView> &inserted);
+    qsizetype lineCount() const;
+
+    // The findings for the program as it stands, in line order.
+    const std::vector<Diagnostic> &diagnostics();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace Masm
