@@ -155,7 +155,8 @@ private:
 
 enum class Asked {
     Answered,
-    NoWindow,    // nothing listens, or its queue is full
+    NoSocket,    // no socket, or nothing listens at it
+    Full,        // its queue is full
     Closed,      // the window closed the connection without an answer: it may be ending
     NotAnswered, // nothing, or something else than the answer, until the deadline
     NotOurs,     // the socket is another user's
@@ -166,8 +167,10 @@ Asked ask(const QByteArray &path, const QByteArray &line, Clock::time_point dead
 {
     const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     const sockaddr_un address = socketAddress(path);
-    if (socket.get() < 0 || ::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
-        return Asked::NoWindow;
+    if (socket.get() < 0)
+        return Asked::NoSocket;
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return errno == EAGAIN ? Asked::Full : Asked::NoSocket;
     if (!isOwnPeer(socket.get()))
         return Asked::NotOurs;
     if (::send(socket.get(), line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL) != line.size())
@@ -259,7 +262,12 @@ std::optional<int> SingleInstance::handOver(const QString &word)
         return std::nullopt;
     const QByteArray path = m_folderPath + '/' + m_name;
     const QByteArray line = message(word);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(HandOverWait);
+    const Clock::time_point opening = Clock::now() + std::chrono::milliseconds(StartWait);
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(HandOverWait);
+    const auto notAnswered = [] {
+        say(QStringLiteral("the window already open in this session did not answer"));
+        return EXIT_FAILURE;
+    };
     for (;;) {
         switch (ask(path, line, deadline)) {
         case Asked::Answered:
@@ -268,21 +276,26 @@ std::optional<int> SingleInstance::handOver(const QString &word)
             say(QStringLiteral("%1 is another user's socket").arg(shownPath(path)));
             return EXIT_FAILURE;
         case Asked::NotAnswered:
-            say(QStringLiteral("the window already open in this session did not answer"));
-            return EXIT_FAILURE;
+            return notAnswered();
         case Asked::Closed:
+        case Asked::Full:
             break;
-        case Asked::NoWindow:
-            // Only a program that runs holds the lock: its socket may be missing or its queue full, but the
-            // session stays its own.
+        case Asked::NoSocket:
+            // Only a program that runs holds the lock: its socket may be missing, but the session stays its own.
             if (const std::optional<bool> held = holdSession(); !held || *held)
                 return std::nullopt;
+            // It is still opening (it listens from its first frame on): the wait for its answer starts when it
+            // listens.
+            if (Clock::now() + LookAgain >= opening) {
+                say(QStringLiteral("the window of this session was still opening after %1 seconds")
+                        .arg(StartWait / 1000));
+                return EXIT_FAILURE;
+            }
+            deadline = Clock::now() + std::chrono::milliseconds(HandOverWait);
             break;
         }
-        if (Clock::now() + LookAgain >= deadline) {
-            say(QStringLiteral("the window already open in this session did not answer"));
-            return EXIT_FAILURE;
-        }
+        if (Clock::now() + LookAgain >= deadline)
+            return notAnswered();
         std::this_thread::sleep_for(LookAgain);
     }
 }

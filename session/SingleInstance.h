@@ -28,8 +28,11 @@ public:
     static constexpr int MessageWait = 500; // milliseconds
     // Peers at a time; a further one closes the oldest.
     static constexpr int MaxPeers = 4;
-    // The longest a start waits, in all, for the window of its session: to take the connection and to answer.
+    // The longest a start waits for a window that listens: for room in its queue and for the whole answer.
     static constexpr int HandOverWait = 5000; // milliseconds
+    // The longest a start waits for a window that holds the session but does not listen yet, because it is still
+    // opening: a crowd of starts on a busy machine can take the window that long to its first frame.
+    static constexpr int StartWait = 30000; // milliseconds
 
     // The display a start opens, as Qt's own options on the command line name it (-display NAME, -platform
     // NAME). Qt takes these before the environment; an empty field means the environment's (DISPLAY,
@@ -54,7 +57,8 @@ public:
 
     // Hands the word to the window of this session, with plain system calls, before any application object
     // exists. Returns this start's exit status: 0 when the window took the word, non-zero, said in one line on
-    // stderr, when a window serves the session but did not answer within HandOverWait. Nothing when this start
+    // stderr, when a window serves the session but did not answer within HandOverWait, or was still opening after
+    // StartWait. Nothing when this start
     // is to open the window: it then holds the session until it ends (listen() serves it), or there is no
     // session to share (said in one line where the folder for it was refused).
     std::optional<int> handOver(const QString &word);

@@ -17,12 +17,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "LookupFixture.h"
 #include "XServer.h"
+#include "core/table/ListMatch.h"
 #include "session/SingleInstance.h"
 
 using namespace LookupFixture;
@@ -734,33 +737,91 @@ private slots:
         QVERIFY(finishes(first));
     }
 
-    // Started at the same moment with no program running, one of them serves and the others hand over.
+    // A window held back before its first frame (stopped for longer than a start waits for an answer) is still
+    // opening: starts meanwhile wait for it and hand their words over once it listens, none is lost.
+    void startsWaitForAWindowStillOpening()
+    {
+        m_server.reset();
+        const Session own;
+        const QByteArray lock = QFile::encodeName(SingleInstance::socketPath()) + ".lock";
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(binary(), {});
+        QVERIFY(first.waitForStarted());
+        const auto held = [&lock] {
+            const int fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
+            const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            if (fd >= 0)
+                ::close(fd);
+            return taken;
+        };
+        QVERIFY(QTest::qWaitFor(held, 20000));
+        QCOMPARE(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);
+        if (answers(SingleInstance::socketPath())) {
+            ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+            QSKIP("the window listened before it could be stopped");
+        }
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (const QString &word : {QStringLiteral("JNZ"), QStringLiteral("MOV"), QStringLiteral("LOOP")}) {
+            processes.push_back(std::make_unique<QProcess>());
+            processes.back()->start(binary(), {word});
+        }
+        QTest::qWait(SingleInstance::HandOverWait + 2000);
+        for (const auto &process : processes)
+            QCOMPARE(process->state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+        for (const auto &process : processes) {
+            QVERIFY(finishes(*process));
+            QCOMPARE(ownLines(*process), QByteArray());
+            QCOMPARE(process->exitCode(), 0);
+        }
+        QCOMPARE(first.state(), QProcess::Running);
+        first.terminate();
+        QVERIFY(finishes(first));
+    }
+
+    // Started at the same moment with no program running, one of them serves and the others hand over their words,
+    // also when busy programs keep both cores from the window while it opens.
     void startsAtTheSameMomentMakeOneWindow_data()
     {
         QTest::addColumn<int>("count");
-        QTest::newRow("two") << 2;
-        QTest::newRow("twenty") << 20;
+        QTest::addColumn<int>("load");
+        QTest::newRow("two") << 2 << 0;
+        QTest::newRow("twenty") << 20 << 0;
+        QTest::newRow("twenty under load") << 20 << 4;
     }
 
     void startsAtTheSameMomentMakeOneWindow()
     {
         QFETCH(int, count);
+        QFETCH(int, load);
         m_server.reset();
         const Session own;
+        std::vector<std::unique_ptr<QProcess>> busy;
+        for (int i = 0; i < load; ++i) {
+            busy.push_back(std::make_unique<QProcess>());
+            busy.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        }
+        const auto keys = ListMatch::sortedMnemonics();
         std::vector<std::unique_ptr<QProcess>> processes;
         for (int i = 0; i < count; ++i) {
             processes.push_back(std::make_unique<QProcess>());
-            processes.back()->setProcessChannelMode(QProcess::ForwardedChannels);
-            processes.back()->start(binary(), {});
+            processes.back()->start(binary(), {keys[i % keys.size()]});
         }
         const auto running = [&processes] {
             return std::count_if(processes.cbegin(), processes.cend(),
                                  [](const auto &process) { return process->state() != QProcess::NotRunning; });
         };
         QVERIFY(QTest::qWaitFor([&] { return running() == 1; }, 60000));
+        for (auto &process : busy)
+            process->kill();
+        for (auto &process : busy)
+            process->waitForFinished();
+        // Each start that ended handed its word over: none was lost.
         for (const auto &process : processes) {
             if (process->state() == QProcess::NotRunning) {
                 QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(ownLines(*process), QByteArray());
                 QCOMPARE(process->exitCode(), 0);
             }
         }
