@@ -160,8 +160,8 @@ private slots:
         QTest::newRow("a DOS function without a text")
             << QStringList{"--print", "int 21h 0ch"} << QString()
             << "kestrava: no instruction int 21h 0ch; did you mean INT, INTO?";
-        QTest::newRow("an interrupt without its function")
-            << QStringList{"--print", "21h"} << QString() << "kestrava: no instruction 21h";
+        QTest::newRow("an interrupt without texts") << QStringList{"--print", "int 22h"} << QString()
+                                                    << "kestrava: no instruction int 22h; did you mean INT, INTO?";
         QTest::newRow("empty") << QStringList{"--print", ""} << QString() << "kestrava: no instruction \"\"";
         QTest::newRow("100,000 characters")
             << QStringList{"--print", QString(100000, u'M')} << QString()
@@ -240,6 +240,20 @@ private slots:
         QVERIFY(result.out.contains(QStringLiteral("\n 格式: ")));
         QVERIFY(result.out.contains(QStringLiteral("\n 说明: 1. ")));
         QVERIFY(result.out.endsWith(u'\n'));
+    }
+
+    // An interrupt alone lists its functions that have a text, each with its heading, as --find lists mnemonics.
+    void printOfAnInterruptListsItsFunctions()
+    {
+        const Run result = run({QStringLiteral("--print"), QStringLiteral("int 16h")});
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("INT 16H 00H\tBIOS键盘功能 INT 16H 00H号功能:读键\n"
+                                            "INT 16H 01H\tBIOS键盘功能 INT 16H 01H号功能:查询键盘状态\n"));
+        const Run dos = run({QStringLiteral("--print"), QStringLiteral("21H")});
+        QCOMPARE(dos.exitCode, 0);
+        QCOMPARE(dos.out.count(u'\n'), 13);
+        QVERIFY(dos.out.contains(QStringLiteral("INT 21H 4CH\tDOS功能调用 INT 21H 4CH号功能:带返回码结束程序\n")));
     }
 
     void findListsTheMnemonicsWhoseTextsContainTheText_data()

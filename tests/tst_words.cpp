@@ -237,6 +237,34 @@ private slots:
         QVERIFY2(word && word->names.contains(name), qPrintable(text));
     }
 
+    void anInterruptAloneGivesItsFunctions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("count");
+        QTest::newRow("INT 21H") << "int 21h"
+                                 << "INT 21H 01H" << 13;
+        QTest::newRow("without INT") << "10H"
+                                     << "INT 10H 00H" << 6;
+        QTest::newRow("without H, full width") << QStringLiteral("ＩＮＴ　１６") << "INT 16H 00H" << 2;
+        QTest::newRow("another interrupt") << "int 22h" << QString() << 0;
+        QTest::newRow("digits alone are a word") << "dd" << QString() << 0;
+        QTest::newRow("a call is no interrupt") << "int 21h 09h" << QString() << 0;
+    }
+
+    void anInterruptAloneGivesItsFunctions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, first);
+        QFETCH(int, count);
+        const std::vector<const Words::Word *> functions = Words::functionsOf(text);
+        QCOMPARE(int(functions.size()), count);
+        if (count > 0)
+            QCOMPARE(functions.front()->names.constFirst(), first);
+        for (const Words::Word *function : functions)
+            QVERIFY(function->names.constFirst().startsWith(first.left(8)));
+    }
+
     // Facts a student relies on, in the words that carry them.
     void theTextsSayWhatAStudentReliesOn_data()
     {

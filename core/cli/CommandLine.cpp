@@ -170,6 +170,14 @@ int printEntry(const QString &given)
             return answer(Words::text(*word));
         entry = InstructionTable::entryFor(word->target);
     }
+    // An interrupt alone ("int 21h") lists the functions that have a text.
+    if (entry == 0) {
+        QString functions;
+        for (const Words::Word *function : Words::functionsOf(argument))
+            functions += function->names.constFirst() + u'\t' + Words::heading(*function) + u'\n';
+        if (!functions.isEmpty())
+            return answer(functions);
+    }
     if (entry == 0) {
         QString message = QStringLiteral("kestrava: no instruction %1").arg(Escaping::shown(argument));
         QStringList suggestions = startingLike(argument);

@@ -185,6 +185,27 @@ const Word *find(QStringView text)
     return nullptr;
 }
 
+std::vector<const Word *> functionsOf(QStringView text)
+{
+    static const QRegularExpression interrupt(QStringLiteral("^(INT\\s*)?([0-9A-F]+)(H?)$"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = interrupt.match(InstructionTable::narrowed(text).trimmed().toUpper());
+    // Digits alone are no interrupt: DB, DD.
+    if (!match.hasMatch() || (match.capturedLength(1) == 0 && match.capturedLength(3) == 0))
+        return {};
+    // Any function's name gives the prefix: "INT 21H ".
+    const QString first = interruptName(match.capturedView(2), u"0");
+    std::vector<const Word *> functions;
+    if (first.isEmpty())
+        return functions;
+    const QString prefix = first.chopped(3);
+    for (const Word &word : all()) {
+        if (word.kind == Kind::Interrupt && word.names.constFirst().startsWith(prefix))
+            functions.push_back(&word);
+    }
+    return functions;
+}
+
 QString heading(const Word &word)
 {
     if (word.kind == Kind::Alias)

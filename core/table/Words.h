@@ -54,6 +54,10 @@ QString normalizedName(QStringView text);
 // The word the text names (see normalizedName), or null.
 const Word *find(QStringView text);
 
+// The functions of the interrupt that the text names ("int 21h", "21H", "ＩＮＴ　１０Ｈ"), in the order of the
+// definition; none where it names no interrupt whose functions the texts describe.
+std::vector<const Word *> functionsOf(QStringView text);
+
 // The word's heading: the first line of its name-and-format text, trimmed (for an alias, its first name).
 QString heading(const Word &word);
 
