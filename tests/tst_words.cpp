@@ -213,6 +213,8 @@ private slots:
         QTest::newRow("full width") << QStringLiteral("ＩＮＴ　２１Ｈ　０ＡＨ") << "INT 21H 0AH";
         QTest::newRow("white space around") << "\t int 10h 0eh\n"
                                             << "INT 10H 0EH";
+        QTest::newRow("C's hexadecimal") << "int 0x21, ah=0x4c"
+                                         << "INT 21H 4CH";
         QTest::newRow("BIOS keyboard") << "16h,1"
                                        << "INT 16H 01H";
         QTest::newRow("words that look like digits stay words") << "dd"

@@ -162,9 +162,9 @@ const std::vector<Word> &all()
 QString normalizedName(QStringView text)
 {
     const QString name = InstructionTable::narrowed(text).trimmed().toUpper();
-    // INT 21H 09H, int21h/09, 21h 9, 21H,09H, INT 21H AH=09H: the vector, then the function.
+    // INT 21H 09H, int21h/09, 21h 9, 21H,09H, INT 21H AH=09H, 0x21 0x9: the vector, then the function.
     static const QRegularExpression call(
-        QStringLiteral("^(?:INT\\s*)?([0-9A-F]+)(H?)(\\s*[,/:]?\\s*)(?:AH\\s*=\\s*)?([0-9A-F]+)H?$"),
+        QStringLiteral("^(?:INT\\s*)?(?:0X)?([0-9A-F]+)(H?)(\\s*[,/:]?\\s*)(?:AH\\s*=\\s*)?(?:0X)?([0-9A-F]+)H?$"),
         QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch match = call.match(name);
     // Without an H or a separator between them the digits are one word: DB, DD, AF.
