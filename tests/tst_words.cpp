@@ -1,5 +1,4 @@
-// Data test of the words beside the mnemonics: every word a course needs, the form of its texts, the names it answers
-// to, and facts of the texts checked against nasm.
+// Data test of the words beside the mnemonics: the words a course needs, their texts' form, names and facts (nasm).
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,5 +1,4 @@
-// The words of an 8086 program beside the mnemonics: registers, flags, MASM directives and operators, DOS and BIOS
-// calls, with their texts, and the explicit forms that an instruction entry answers for.
+// The words beside the mnemonics (registers, flags, MASM directives, DOS and BIOS calls) and their texts.
 #pragma once
 
 #include <QString>
