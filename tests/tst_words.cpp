@@ -20,8 +20,8 @@ bool isMnemonic(const QString &name)
     return InstructionTable::entryFor(name) != 0;
 }
 
-// Whether nasm assembles the line for the 8086; an empty string if nasm cannot be run.
-QString nasmVerdict(const QString &line)
+// What nasm makes of the line for the 8086: its bytes in hexadecimal, "refused", or empty if nasm cannot be run.
+QString nasmBytes(const QString &line)
 {
     const QString nasm = QStandardPaths::findExecutable(QStringLiteral("nasm"));
     QTemporaryDir dir;
@@ -38,7 +38,16 @@ QString nasmVerdict(const QString &line)
                          dir.filePath(QStringLiteral("t.bin"))});
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return {};
-    return process.exitCode() == 0 ? QStringLiteral("accepted") : QStringLiteral("refused");
+    if (process.exitCode() != 0)
+        return QStringLiteral("refused");
+    QFile output(dir.filePath(QStringLiteral("t.bin")));
+    return output.open(QIODevice::ReadOnly) ? QString::fromLatin1(output.readAll().toHex().toUpper()) : QString();
+}
+
+QString nasmVerdict(const QString &line)
+{
+    const QString bytes = nasmBytes(line);
+    return bytes.isEmpty() || bytes == u"refused" ? bytes : QStringLiteral("accepted");
 }
 
 } // namespace
@@ -352,6 +361,12 @@ private slots:
         QTest::newRow("a size from PTR") << "PTR"
                                          << "INC WORD PTR [SI]"
                                          << "accepted";
+        QTest::newRow("an immediate shift count, from the 80186 on") << ".186"
+                                                                     << "SHL AX,3"
+                                                                     << "refused";
+        QTest::newRow("a parameter above BP") << "BP"
+                                              << "MOV AX,[BP+4]"
+                                              << "accepted";
         QTest::newRow("a data segment override on BP") << "BP"
                                                        << "MOV AX,DS:[BP]"
                                                        << "accepted";
@@ -373,6 +388,40 @@ private slots:
         if (said.isEmpty())
             QSKIP("nasm is not installed");
         QCOMPARE(said, verdict);
+    }
+
+    // The encodings the texts speak of are nasm's.
+    void theTextsEncodingsAreAnAssemblers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("bytes");
+        QTest::newRow("the accumulator's short form") << "AX"
+                                                      << "ADD AL,5" << QStringLiteral("ADD AL,5只有两个字节") << "0405";
+        QTest::newRow("another register's") << "AX"
+                                            << "ADD BL,5" << QStringLiteral("ADD BL,5要三个字节") << "80C305";
+        QTest::newRow("[BP] with a displacement of 0") << "BP"
+                                                       << "MOV AX,[BP]" << QStringLiteral("按[BP+0]汇编") << "8B4600";
+        QTest::newRow("a word, low byte first") << "DW"
+                                                << "DW 1234H" << QStringLiteral("DW 1234H存为34H,12H") << "3412";
+        QTest::newRow("a doubleword") << "DD"
+                                      << "DD 12345678H" << QStringLiteral("存为78H,56H,34H,12H") << "78563412";
+    }
+
+    void theTextsEncodingsAreAnAssemblers()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, line);
+        QFETCH(QString, said);
+        QFETCH(QString, bytes);
+        const Words::Word *word = Words::find(name);
+        QVERIFY(word);
+        QVERIFY2(Words::text(*word).contains(said), qPrintable(said));
+        const QString assembled = nasmBytes(line);
+        if (assembled.isEmpty())
+            QSKIP("nasm is not installed");
+        QCOMPARE(assembled, bytes);
     }
 };
 
