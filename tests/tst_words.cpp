@@ -200,6 +200,28 @@ private slots:
         }
     }
 
+    // The bash completion offers after --print the words that are one word on a command line: all but the calls
+    // (they hold a space) and "=" (bash splits a word there).
+    void theBashCompletionOffersTheWords()
+    {
+        QFile file(qEnvironmentVariable("KESTRAVA_TESTS_DIR") +
+                   QStringLiteral("/../packaging/kestrava.bash-completion"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(file.readAll());
+        const qsizetype start = script.indexOf(QLatin1String("others=\""));
+        QVERIFY(start > 0);
+        const qsizetype end = script.indexOf(u'"', start + 8);
+        const QStringList offered = script.mid(start + 8, end - start - 8)
+                                        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        QStringList expected;
+        for (const Words::Word &word : Words::all()) {
+            if (word.kind != Words::Kind::Interrupt)
+                expected += word.names;
+        }
+        expected.removeAll(QStringLiteral("="));
+        QCOMPARE(offered, expected);
+    }
+
     void aCallIsNamedInAnyOfItsSpellings_data()
     {
         QTest::addColumn<QString>("text");
