@@ -121,6 +121,11 @@ private slots:
         QTest::newRow("a tab and a line end") << "\tjnz\r\n"
                                               << "JNZ";
         QTest::newRow("ideographic spaces around full width") << QStringLiteral("\u3000ｍｏｖ\u3000") << "MOV";
+        // Explicit forms without a key of their own print the entry that covers them.
+        for (const char *form : {"LODSB LODS", "lodsw LODS", "stosb STOS", "STOSW STOS", "xlatb XLAT", "retf RET"})
+            QTest::newRow(form) << QString::fromLatin1(form).section(u' ', 0, 0)
+                                << QString::fromLatin1(form).section(u' ', 1);
+        QTest::newRow("an explicit form in full width") << QStringLiteral("ｒｅｔｎ") << "RET";
     }
 
     void printShowsTheEntryAsThePanesDo()
@@ -152,6 +157,11 @@ private slots:
                    "kestrava: no instruction JX; did you mean JA, JAE, JB, JBE, JC, JE, JG, JGE, JL, JLE, …?");
         QTest::newRow("nothing in common")
             << QStringList{"--print", "QQ"} << QString() << "kestrava: no instruction QQ";
+        QTest::newRow("a DOS function without a text")
+            << QStringList{"--print", "int 21h 0ch"} << QString()
+            << "kestrava: no instruction int 21h 0ch; did you mean INT, INTO?";
+        QTest::newRow("an interrupt without texts") << QStringList{"--print", "int 22h"} << QString()
+                                                    << "kestrava: no instruction int 22h; did you mean INT, INTO?";
         QTest::newRow("empty") << QStringList{"--print", ""} << QString() << "kestrava: no instruction \"\"";
         QTest::newRow("100,000 characters")
             << QStringList{"--print", QString(100000, u'M')} << QString()
@@ -187,6 +197,63 @@ private slots:
         QCOMPARE(result.err, message + u'\n');
         QCOMPARE(result.out, QString());
         QCOMPARE(result.exitCode, 1);
+    }
+
+    // Registers, flags, directives, operators and DOS or BIOS calls answer as mnemonics do: status 0, the entry's
+    // heading first, its explanation after, LF line ends.
+    void printAnswersTheWordsBesideTheMnemonics_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("heading");
+        const QString ax = QStringLiteral(" 通用寄存器 AX(Accumulator,累加器)");
+        const QString call09 = QStringLiteral(" DOS功能调用 INT 21H 09H号功能:显示字符串");
+        QTest::newRow("a register") << "ax" << ax;
+        QTest::newRow("its half, full width") << QStringLiteral("ａｈ") << ax;
+        QTest::newRow("a segment register") << "SS" << QStringLiteral(" 段寄存器 SS(Stack Segment,堆栈段寄存器)");
+        QTest::newRow("a flag") << "zf" << QStringLiteral(" 状态标志 ZF(Zero Flag,零标志)");
+        QTest::newRow("a directive") << "assume" << QStringLiteral(" 段寄存器说明伪指令 ASSUME");
+        QTest::newRow("a dotted directive") << " .model " << QStringLiteral(" 存储模式伪指令 .MODEL");
+        QTest::newRow("a sign") << "=" << QStringLiteral(" 符号定义伪指令 EQU 和 =");
+        QTest::newRow("digits that are a directive") << "dd" << QStringLiteral(" 数据定义伪指令 DB/DW/DD");
+        QTest::newRow("an operator") << "Dup" << QStringLiteral(" 重复操作符 DUP");
+        QTest::newRow("a call as printed") << "INT 21H 09H" << call09;
+        QTest::newRow("a call run together") << "int21h/09" << call09;
+        QTest::newRow("a call without INT") << "21h 9" << call09;
+        QTest::newRow("a call with a comma") << "21H,09H" << call09;
+        QTest::newRow("a call with AH=") << "int 21h ah=4ch"
+                                         << QStringLiteral(" DOS功能调用 INT 21H 4CH号功能:带返回码结束程序");
+        QTest::newRow("a BIOS call") << "10h 0eh"
+                                     << QStringLiteral(" BIOS显示功能 INT 10H 0EH号功能:电传打字机方式显示字符");
+        QTest::newRow("an instruction outside the list")
+            << "jcxz" << QStringLiteral(" 控制转移指令 JCXZ(Jump if CX is Zero)");
+    }
+
+    void printAnswersTheWordsBesideTheMnemonics()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, heading);
+        const Run result = run({QStringLiteral("--print"), argument});
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(!result.out.contains(u'\r'));
+        QCOMPARE(result.out.section(u'\n', 0, 0), heading);
+        QVERIFY(result.out.contains(QStringLiteral("\n 格式: ")));
+        QVERIFY(result.out.contains(QStringLiteral("\n 说明: 1. ")));
+        QVERIFY(result.out.endsWith(u'\n'));
+    }
+
+    // An interrupt alone lists its functions that have a text, each with its heading, as --find lists mnemonics.
+    void printOfAnInterruptListsItsFunctions()
+    {
+        const Run result = run({QStringLiteral("--print"), QStringLiteral("int 16h")});
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("INT 16H 00H\tBIOS键盘功能 INT 16H 00H号功能:读键\n"
+                                            "INT 16H 01H\tBIOS键盘功能 INT 16H 01H号功能:查询键盘状态\n"));
+        const Run dos = run({QStringLiteral("--print"), QStringLiteral("21H")});
+        QCOMPARE(dos.exitCode, 0);
+        QCOMPARE(dos.out.count(u'\n'), 13);
+        QVERIFY(dos.out.contains(QStringLiteral("INT 21H 4CH\tDOS功能调用 INT 21H 4CH号功能:带返回码结束程序\n")));
     }
 
     void findListsTheMnemonicsWhoseTextsContainTheText_data()
@@ -260,6 +327,8 @@ private slots:
         QCOMPARE(help.exitCode, 0);
         QCOMPARE(help.err, QString());
         QVERIFY(help.out.startsWith(QLatin1String("Usage: kestrava [options] [MNEMONIC]\n")));
+        QVERIFY(help.out.contains(QLatin1String("--print <WORD>")));
+        QVERIFY(help.out.contains(QLatin1String("a DOS or BIOS call")));
         for (const char *option : {"--print", "--find", "--list", "--help", "--version"})
             QVERIFY2(help.out.contains(QLatin1String(option)), option);
         const Run version = run({QStringLiteral("--version")});

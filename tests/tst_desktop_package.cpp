@@ -340,6 +340,11 @@ private slots:
         QTest::newRow("--print=") << QStringLiteral("kestrava --print =") << QStringLiteral("JNZ JNE MOV MOVS");
         QTest::newRow("--find=") << QStringLiteral("kestrava --find = MO") << QString();
         QTest::newRow("after --print") << QStringLiteral("kestrava --print MO") << QStringLiteral("MOV MOVS");
+        QTest::newRow("a directive after --print") << QStringLiteral("kestrava --print AS") << QStringLiteral("ASSUME");
+        QTest::newRow("registers and a flag, lower case")
+            << QStringLiteral("kestrava --print a") << QStringLiteral("ax ah al af assume");
+        QTest::newRow("a dotted directive") << QStringLiteral("kestrava --print = .mo") << QStringLiteral(".model");
+        QTest::newRow("no directive as the window's word") << QStringLiteral("kestrava AS") << QString();
         QTest::newRow("after --find") << QStringLiteral("kestrava --find MO") << QString();
         QTest::newRow("after --lsp") << QStringLiteral("kestrava --lsp MO") << QString();
         QTest::newRow("second argument") << QStringLiteral("kestrava MOV J") << QString();

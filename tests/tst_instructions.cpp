@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include <algorithm>
-#include <iconv.h>
 #include <set>
 
+#include "GbkText.h"
 #include "core/table/InstructionTable.h"
 
 namespace {
@@ -27,22 +27,6 @@ QStringList linesOf(const QString &text)
 bool blank(const QString &line)
 {
     return line.trimmed().isEmpty() && !line.contains(u'\t');
-}
-
-bool encodesInGbk(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    QByteArray out(utf8.size() * 2 + 4, '\0');
-    char *in = const_cast<char *>(utf8.constData());
-    size_t inLeft = utf8.size();
-    char *outPtr = out.data();
-    size_t outLeft = out.size();
-    const size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    return result != static_cast<size_t>(-1) && inLeft == 0;
 }
 
 } // namespace

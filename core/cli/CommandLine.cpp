@@ -11,6 +11,7 @@
 #include "core/lsp/LanguageServer.h"
 #include "core/table/InstructionTable.h"
 #include "core/table/ListMatch.h"
+#include "core/table/Words.h"
 #include "core/text/Escaping.h"
 #include "core/text/StandardStreams.h"
 
@@ -28,8 +29,10 @@ constexpr int MaxSuggestions = 10;
 struct Options
 {
     QCommandLineOption print{QStringLiteral("print"),
-                             QStringLiteral("Print the instruction's name and format, then its explanation."),
-                             QStringLiteral("MNEMONIC")};
+                             QStringLiteral("Print the entry's name and format, then its explanation: of a mnemonic, "
+                                            "a register or flag (ax, zf), a MASM directive or operator (assume, "
+                                            ".model, dup), or a DOS or BIOS call (\"int 21h 09h\", 21h/9, 10h,0eh)."),
+                             QStringLiteral("WORD")};
     QCommandLineOption find{QStringLiteral("find"),
                             QStringLiteral("List the mnemonics whose texts contain TEXT, each with its entry's "
                                            "heading."),
@@ -160,7 +163,21 @@ QString parseError(const QCommandLineParser &parser)
 int printEntry(const QString &given)
 {
     const QString argument = given.trimmed();
-    const int entry = InstructionTable::entryFor(InstructionTable::normalizedKey(argument));
+    int entry = InstructionTable::entryFor(InstructionTable::normalizedKey(argument));
+    // A mnemonic wins; then a register, directive or call, or an explicit form that an entry answers (LODSB).
+    if (const Words::Word *word = entry == 0 ? Words::find(argument) : nullptr) {
+        if (word->kind != Words::Kind::Alias)
+            return answer(Words::text(*word));
+        entry = InstructionTable::entryFor(word->target);
+    }
+    // An interrupt alone ("int 21h") lists the functions that have a text.
+    if (entry == 0) {
+        QString functions;
+        for (const Words::Word *function : Words::functionsOf(argument))
+            functions += function->names.constFirst() + u'\t' + Words::heading(*function) + u'\n';
+        if (!functions.isEmpty())
+            return answer(functions);
+    }
     if (entry == 0) {
         QString message = QStringLiteral("kestrava: no instruction %1").arg(Escaping::shown(argument));
         QStringList suggestions = startingLike(argument);
