@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLabel>
-#include <QListWidgetItem>
 #include <QTest>
 #include <QWindow>
 
@@ -413,9 +412,7 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
         if (!model.usable()) {
             sent = false;
         } else {
-            QListWidgetItem *item = list->item(argument.toInt());
-            list->scrollToItem(item);
-            const QPoint centre = list->visualItemRect(item).center();
+            const QPoint centre = LookupFixture::itemRect(list, argument.toInt()).center();
             const Qt::MouseButton button = kind == u"rclick"   ? Qt::RightButton
                                            : kind == u"mclick" ? Qt::MiddleButton
                                                                : Qt::LeftButton;
@@ -487,7 +484,7 @@ std::optional<Divergence> Runner::compare(const frmListSearch &window, const Loo
         {"txtSearch caret", QString::number(model.cursor), QString::number(window.txtSearch->cursorPosition())},
         {"lstSearch.ListCount", QString::number(model.items.size()), QString::number(window.lstSearch->listCount())},
         {"lstSearch.ListIndex", QString::number(model.listIndex), QString::number(window.lstSearch->listIndex())},
-        {"lstSearch caret item", QString::number(model.listCaret), QString::number(window.lstSearch->currentRow())},
+        {"lstSearch caret item", QString::number(model.listCaret), QString::number(window.lstSearch->currentIndex().row())},
         {"Text2 entry", QString::number(model.shownEntry),
          window.Text2->text() == fieldText(InstructionTable::formatField(model.shownEntry))
              ? QString::number(model.shownEntry)

@@ -28,10 +28,8 @@ private:
 
     void clickItem(const QString &text)
     {
-        const auto items = w->lstSearch->findItems(text, Qt::MatchExactly);
-        QCOMPARE(items.size(), 1);
-        w->lstSearch->scrollToItem(items.first());
-        const QRect rect = w->lstSearch->visualItemRect(items.first());
+        QCOMPARE(w->lstSearch->texts().count(text), 1);
+        const QRect rect = itemRect(w->lstSearch, int(w->lstSearch->texts().indexOf(text)));
         QTest::mouseClick(w->lstSearch->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
@@ -341,11 +339,11 @@ private slots:
     void otherButtonsAndBlankSpaceKeepTheSelection()
     {
         clickItem(QStringLiteral("NOP"));
-        const QRect rect = w->lstSearch->visualItemRect(w->lstSearch->item(w->lstSearch->listIndex() + 1));
+        const QRect rect = itemRect(w->lstSearch, w->lstSearch->listIndex() + 1);
         QTest::mouseClick(w->lstSearch->viewport(), Qt::RightButton, {}, rect.center());
         QCOMPARE(selectedItem(w->lstSearch), QStringLiteral("NOP"));
         QTest::mouseClick(w->lstSearch->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          w->lstSearch->visualItemRect(w->lstSearch->item(w->lstSearch->listIndex())).center());
+                          itemRect(w->lstSearch, w->lstSearch->listIndex()).center());
         QCOMPARE(selectedItem(w->lstSearch), QStringLiteral("NOP"));
         QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::ListMode);
     }
@@ -414,20 +412,18 @@ private slots:
     void everyInsertKeepsTheOrderWithoutRegardToCase()
     {
         forms::ListBox list;
-        list.addSorted(QStringLiteral("mov"));
-        list.addSorted(QStringLiteral("JZ"));
-        // Through QListWidget's own functions, which know nothing of the list's order.
-        QListWidget &base = list;
-        base.addItems({QStringLiteral("add"), QStringLiteral("Nop")});
-        base.insertItem(0, QStringLiteral("XOR"));
-        base.addItem(QStringLiteral("MOV"));
-        base.addItem(new QListWidgetItem(QStringLiteral("cli")));
-        list.addSorted(QStringLiteral("Mov"));
+        for (const char *text : {"mov", "JZ", "add", "Nop", "XOR", "MOV", "cli", "Mov"})
+            list.addSorted(QString::fromLatin1(text));
         QCOMPARE(list.texts(), (QStringList{"add", "cli", "JZ", "mov", "MOV", "Mov", "Nop", "XOR"}));
-        // Renaming an item moves it to its place.
-        base.item(0)->setText(QStringLiteral("ZZ"));
-        QCOMPARE(list.texts().last(), QStringLiteral("ZZ"));
-        QCOMPARE(list.texts().first(), QStringLiteral("cli"));
+        // The view shows the list as it holds it; Qt's own insert and rename, which know nothing of the list's
+        // order, are refused.
+        QAbstractItemModel &shown = *list.model();
+        QVERIFY(!shown.insertRow(0));
+        QVERIFY(!shown.setData(shown.index(0, 0), QStringLiteral("ZZ")));
+        QStringList rows;
+        for (int row = 0; row < shown.rowCount(); ++row)
+            rows << shown.index(row, 0).data().toString();
+        QCOMPARE(rows, list.texts());
     }
 
     void pointerIsAnHourglassWhileFillingAndAnArrowAfter()
