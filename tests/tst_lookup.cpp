@@ -129,7 +129,7 @@ private slots:
         QTEST(selectedItem(w->lstSearch), "item");
         QFETCH(QString, shown);
         verifyPanesShow(shown);
-        QCOMPARE(w->listSearch().InCompletion, LISTSRCH1::False);
+        QCOMPARE(w->listSearch().state().InCompletion, LISTSRCH1::False);
     }
 
     void keyEventsComeInTheRuntimesOrder_data()
@@ -261,17 +261,17 @@ private slots:
     {
         // The window's module is left mid-typing; a module of other controls knows nothing of it.
         type(w->txtSearch, QStringLiteral("J"));
-        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::TypingMode);
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::TypingMode);
         QWidget host;
         auto *search = new forms::TextBox(&host);
         auto *list = new forms::ListBox(&host);
         auto *text1 = new forms::MultiLineTextBox(&host);
         auto *text2 = new forms::MultiLineTextBox(&host);
         LISTSRCH1::Module module({search, list, text1, text2});
-        QCOMPARE(module.SearchMode, qint16(0));
-        QCOMPARE(module.CaretPos, qint16(0));
-        QCOMPARE(module.InCompletion, LISTSRCH1::False);
-        QCOMPARE(module.CompletionAllowed, LISTSRCH1::False);
+        QCOMPARE(module.state().SearchMode, qint16(0));
+        QCOMPARE(module.state().CaretPos, qint16(0));
+        QCOMPARE(module.state().InCompletion, LISTSRCH1::False);
+        QCOMPARE(module.state().CompletionAllowed, LISTSRCH1::False);
         connect(search, &forms::TextBox::Change, [&] {
             module.CompleteSearchText();
             module.ShowInstruction();
@@ -288,12 +288,12 @@ private slots:
         module.NoteSearchKeyDown(8);
         QCOMPARE(list->listIndex(), -1);
         QCOMPARE(w->txtSearch->text(), QStringLiteral("JA"));
-        QCOMPARE(w->listSearch().CaretPos, qint16(1));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(1));
         // A new window starts afresh.
         w->unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(frmListSearch::instance().listSearch().SearchMode, qint16(0));
-        QCOMPARE(frmListSearch::instance().listSearch().CaretPos, qint16(0));
+        QCOMPARE(frmListSearch::instance().listSearch().state().SearchMode, qint16(0));
+        QCOMPARE(frmListSearch::instance().listSearch().state().CaretPos, qint16(0));
     }
 
     void clickingAnItemCopiesItAndShowsItsEntry()
@@ -301,7 +301,7 @@ private slots:
         clickItem(QStringLiteral("XCHG"));
         QCOMPARE(w->txtSearch->text(), QStringLiteral("XCHG"));
         QCOMPARE(w->txtSearch->selLength(), 0);
-        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::ListMode);
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::ListMode);
         verifyPanesShow(QStringLiteral("XCHG"));
     }
 
@@ -311,7 +311,7 @@ private slots:
         QTest::keyClick(w->lstSearch, Qt::Key_Tab);
         QVERIFY(w->txtSearch->hasFocus());
         QCOMPARE(w->txtSearch->selLength(), 5);
-        QCOMPARE(w->listSearch().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(0));
         QTest::keyClick(w->txtSearch, 'M');
         QCOMPARE(w->txtSearch->text(), QStringLiteral("MOVSB"));
         QCOMPARE(w->txtSearch->selStart(), 1);
@@ -345,7 +345,7 @@ private slots:
         QTest::mouseClick(w->lstSearch->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           itemRect(w->lstSearch, w->lstSearch->listIndex()).center());
         QCOMPARE(selectedItem(w->lstSearch), QStringLiteral("NOP"));
-        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::ListMode);
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::ListMode);
     }
 
     void clickingTheSelectedItemAgainCopiesItAgain()
@@ -370,7 +370,7 @@ private slots:
         QCoreApplication::sendEvent(w->txtSearch, &activate);
         QCoreApplication::processEvents();
         QCOMPARE(w->txtSearch->selLength(), 2);
-        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::TypingMode);
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::TypingMode);
     }
 
     void nothingActsBeforeTheFirstKeyPress()
@@ -380,17 +380,25 @@ private slots:
         QCOMPARE(w->lstSearch->listIndex(), -1);
         w->lstSearch->setListIndex(5);
         QCOMPARE(w->txtSearch->text(), QStringLiteral("MO"));
-        QCOMPARE(w->listSearch().SearchMode, qint16(0));
+        QCOMPARE(w->listSearch().state().SearchMode, qint16(0));
     }
 
     void focusSelectsTheWholeSearchText()
     {
+        // Typed and completed, left for the list without a key there: the focus back starts the tail afresh.
+        type(w->txtSearch, QStringLiteral("ST"));
+        QVERIFY(w->listSearch().state().CaretPos != 0);
+        w->lstSearch->setFocus(Qt::TabFocusReason);
+        w->txtSearch->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->txtSearch->selectedText(), w->txtSearch->text());
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::TypingMode);
+        // Chosen in the list.
         clickItem(QStringLiteral("STOS"));
-        w->listSearch().CaretPos = 3;
         w->txtSearch->setFocus(Qt::TabFocusReason);
         QCOMPARE(w->txtSearch->selectedText(), QStringLiteral("STOS"));
-        QCOMPARE(w->listSearch().CaretPos, qint16(0));
-        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::ListMode);
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::ListMode);
     }
 
     void theListHoldsEveryKeySorted()
@@ -406,7 +414,7 @@ private slots:
         keys.sort();
         QCOMPARE(items, keys);
         QVERIFY(items.contains(QStringLiteral("JAE")));
-        QCOMPARE(w->listSearch().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(0));
     }
 
     void everyInsertKeepsTheOrderWithoutRegardToCase()
@@ -430,8 +438,9 @@ private slots:
     {
         QCOMPARE(forms::Runtime::mousePointer(), forms::MousePointer::Arrow);
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+        type(w->txtSearch, QStringLiteral("JN"));
+        QVERIFY(w->listSearch().state().CaretPos != 0);
         w->lstSearch->clear();
-        w->listSearch().CaretPos = 7;
         QList<forms::MousePointer> during;
         connect(w->lstSearch->model(), &QAbstractItemModel::rowsInserted, this,
                 [&] { during << forms::Runtime::mousePointer(); });
@@ -439,7 +448,7 @@ private slots:
         QCOMPARE(during.size(), InstructionTable::KeyCount);
         QVERIFY(std::all_of(during.begin(), during.end(), [](auto p) { return p == forms::MousePointer::Hourglass; }));
         QCOMPARE(forms::Runtime::mousePointer(), forms::MousePointer::Arrow);
-        QCOMPARE(w->listSearch().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(0));
     }
 
     void lookupShowsOnlyExactKeys_data()
@@ -607,7 +616,7 @@ private slots:
         // A key on the full box: the 16-bit caret position holds its highest value instead of overflowing.
         w->txtSearch->end(false);
         QTest::keyClick(w->txtSearch, 'X');
-        QCOMPARE(w->listSearch().CaretPos, qint16(32767));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(32767));
         QCOMPARE(w->txtSearch->text().size(), forms::TextBox::MaxLength);
         QTest::keyClick(w->txtSearch, Qt::Key_Backspace);
         QCOMPARE(w->txtSearch->text().size(), forms::TextBox::MaxLength - 1);
