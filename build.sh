@@ -82,11 +82,12 @@ test)
     build build -DBUILD_TESTING=ON -DKESTRAVA_BENCH=OFF -DKESTRAVA_SANITIZE=OFF -DKESTRAVA_WERROR=ON
     build build-asan -DBUILD_TESTING=ON -DKESTRAVA_BENCH=OFF -DKESTRAVA_SANITIZE=ON -DKESTRAVA_WERROR=ON
     # Both runs at once, each line marked with its build: the tests spend most of their time waiting for a display,
-    # a window or a program, not computing.
+    # a window or a program, not computing. In the sanitizer build a leak fails its test: CTest gives every test
+    # LeakSanitizer's options with the suppressions of tests/lsan.supp (tests/CMakeLists.txt).
     status=0
     run_tests build 2>&1 | sed -u 's/^/build: /' &
     normal=$!
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -LE outside 2>&1 |
+    UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -LE outside 2>&1 |
         sed -u 's/^/build-asan: /' || status=$?
     wait "$normal" || status=$?
     exit "$status"

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
@@ -23,7 +23,7 @@ struct Controls
 {
     QWidget *window = nullptr;
     QLineEdit *box = nullptr;
-    QListWidget *list = nullptr;
+    QListView *list = nullptr;
     QPlainTextEdit *text1 = nullptr; // the explanation
     QPlainTextEdit *text2 = nullptr; // name and format
 };
@@ -33,7 +33,7 @@ inline Controls controlsOf(QWidget &window)
     Controls c;
     c.window = &window;
     c.box = window.findChild<QLineEdit *>(QStringLiteral("txtSearch"));
-    c.list = window.findChild<QListWidget *>(QStringLiteral("lstSearch"));
+    c.list = window.findChild<QListView *>(QStringLiteral("lstSearch"));
     c.text1 = window.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
     c.text2 = window.findChild<QPlainTextEdit *>(QStringLiteral("Text2"));
     return c;

@@ -53,7 +53,7 @@ void Lookup_ListArrow(benchmark::State &state)
 {
     frmListSearch &w = freshWindow();
     w.lstSearch->setFocus(Qt::TabFocusReason);
-    const int mov = w.lstSearch->row(w.lstSearch->findItems(QStringLiteral("MOV"), Qt::MatchExactly).first());
+    const int mov = int(w.lstSearch->texts().indexOf(QStringLiteral("MOV")));
     for (auto _ : state) {
         // As after the Down that reached MOV: list mode, MOV copied and shown.
         w.listSearch().EnterListMode();

@@ -5,6 +5,7 @@
 #include "forms/Runtime.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QWindowStateChangeEvent>
 
 namespace forms {
@@ -65,10 +66,13 @@ void Form::setFormWindowState(int state)
 
 void Form::setVisible(bool visible)
 {
-    // On X11 Qt minimizes a window by asking the desktop and by marking the window to be mapped minimized; when
-    // the desktop restores it (the task bar, an activation), Qt takes the state back but never the mark, so the
-    // window would come back minimized and unseen the next time it is shown. A new native window has no mark.
-    if (visible && m_restoredByDesktop && !isVisible() && testAttribute(Qt::WA_WState_Created)) {
+    // Qt's X11 platform (QXcbWindow::setWindowState) minimizes a window by asking the desktop and by setting the
+    // initial state in its WM_HINTS to iconic, which a desktop reads each time the window is mapped. When the
+    // desktop restores the window (the task bar, an activation), Qt takes the new state from the window's WM_STATE
+    // (QXcbWindow::handlePropertyNotifyEvent) but leaves the hint iconic, so the window would come back minimized
+    // and unseen the next time it is shown. A new native window has the hint unset; no other platform keeps one.
+    if (visible && m_restoredByDesktop && !isVisible() && testAttribute(Qt::WA_WState_Created) &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_restoredByDesktop = false;
         destroy();
     }

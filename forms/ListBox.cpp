@@ -5,6 +5,7 @@
 #include "forms/KeyCodes.h"
 #include "forms/Twips.h"
 
+#include <QAbstractListModel>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -13,86 +14,97 @@
 
 namespace forms {
 
-namespace {
-
-// An item in the list's order: its text by ListMatch::compareText(), then the order the items came in. QListWidget
-// keeps a sorted list sorted on every insert and every change of an item's text, by the items' own comparison.
-class SortedItem : public QListWidgetItem
+// The list's items in its order. Only ListBox puts items in, each where the order puts it; Qt's own insertRows()
+// and setData() are refused, so nothing outside the list can break the order.
+class ListBox::Items : public QAbstractListModel
 {
 public:
-    explicit SortedItem(const QString &text) : QListWidgetItem(text), m_serial(nextSerial()) {}
-    explicit SortedItem(const QListWidgetItem &other) : QListWidgetItem(other), m_serial(nextSerial()) {}
+    using QAbstractListModel::QAbstractListModel;
 
-    bool operator<(const QListWidgetItem &other) const override
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
-        const int order = ListMatch::compareText(text(), other.text());
-        if (order != 0)
-            return order < 0;
-        const auto *sorted = dynamic_cast<const SortedItem *>(&other);
-        return sorted != nullptr && m_serial < sorted->m_serial;
+        return parent.isValid() ? 0 : static_cast<int>(m_texts.size());
     }
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+            (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return m_texts.at(index.row());
+    }
+
+    // As Qt's list items: selectable and enabled; never edited in place.
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    void add(const QString &text)
+    {
+        const auto place =
+            std::upper_bound(m_texts.cbegin(), m_texts.cend(), text, [](const QString &left, const QString &right) {
+                return ListMatch::compareText(left, right) < 0;
+            });
+        const int row = static_cast<int>(place - m_texts.cbegin());
+        beginInsertRows(QModelIndex(), row, row);
+        m_texts.insert(row, text);
+        endInsertRows();
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        m_texts.clear();
+        endResetModel();
+    }
+
+    const QStringList &texts() const { return m_texts; }
 
 private:
-    static quint64 nextSerial()
-    {
-        static quint64 serial = 0;
-        return ++serial;
-    }
-
-    quint64 m_serial;
+    QStringList m_texts;
 };
 
-} // namespace
-
-ListBox::ListBox(QWidget *parent) : QListWidget(parent)
+ListBox::ListBox(QWidget *parent) : QListView(parent), m_items(new Items(this))
 {
-    setSortingEnabled(true);
+    setModel(m_items);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListBox::noteSelection);
 }
 
-QStringList ListBox::texts() const
+const QStringList &ListBox::texts() const
 {
-    QStringList items;
-    items.reserve(count());
-    for (int row = 0; row < count(); ++row)
-        items.append(item(row)->text());
-    return items;
+    return m_items->texts();
+}
+
+int ListBox::listCount() const
+{
+    return m_items->rowCount();
 }
 
 void ListBox::addSorted(const QString &text)
 {
-    addItem(new SortedItem(text));
+    m_items->add(text);
 }
 
-void ListBox::rowsInserted(const QModelIndex &parent, int start, int end)
+void ListBox::clear()
 {
-    QListWidget::rowsInserted(parent, start, end);
-    // An item made by QListWidget from a text compares by Qt's rule: it is replaced by one in the list's order,
-    // which the sorted insert puts where it belongs.
-    QList<QListWidgetItem *> plain;
-    for (int row = start; row <= end; ++row) {
-        if (dynamic_cast<SortedItem *>(item(row)) == nullptr)
-            plain.append(item(row));
-    }
-    for (QListWidgetItem *other : plain) {
-        auto *sorted = new SortedItem(*other);
-        delete takeItem(this->row(other));
-        addItem(sorted);
-    }
+    // A model's reset drops the selection without a word; clearing it first raises Click.
+    selectionModel()->clear();
+    m_items->clear();
 }
 
 QString ListBox::list(int index) const
 {
-    if (index < 0 || index >= count())
+    if (index < 0 || index >= listCount())
         throw InvalidPropertyValue("Invalid property array index");
-    return item(index)->text();
+    return texts().at(index);
 }
 
 void ListBox::setListIndex(int index)
 {
-    if (index < -1 || index >= count())
+    if (index < -1 || index >= listCount())
         throw InvalidPropertyValue("Invalid property value: ListIndex");
     if (index == -1)
         selectionModel()->clearSelection();
@@ -120,7 +132,7 @@ void ListBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QModelIndex before = currentIndex();
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
     // Qt ignores a move that stays on the caret item; the runtime's list selects that item if none is selected,
     // as after the program cleared the selection.
     static constexpr int moveKeys[] = {Qt::Key_Up,   Qt::Key_Down, Qt::Key_Left,   Qt::Key_Right,
@@ -142,7 +154,7 @@ void ListBox::mousePressEvent(QMouseEvent *event)
     }
     const int before = m_listIndex;
     const QModelIndex pressed = indexAt(position.toPoint());
-    QListWidget::mousePressEvent(event);
+    QListView::mousePressEvent(event);
     // A click on the item that is already selected is still a click.
     if (pressed.isValid() && pressed.row() == before && m_listIndex == before)
         emit Click();
@@ -153,7 +165,7 @@ void ListBox::focusInEvent(QFocusEvent *event)
     // Qt makes the first row current when the list gets the focus with no current row; the runtime's list
     // has no such row, and the first arrow key should select the first item, not the second.
     const bool hadCurrent = currentIndex().isValid();
-    QListWidget::focusInEvent(event);
+    QListView::focusInEvent(event);
     if (!hadCurrent && m_listIndex == -1)
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
@@ -166,9 +178,9 @@ QModelIndex ListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers
     else if (cursorAction == MoveRight)
         cursorAction = MoveDown;
     // Without a caret item Qt starts every move at the first item; End still goes to the last one.
-    if (cursorAction == MoveEnd && !currentIndex().isValid() && count() > 0)
-        return model()->index(count() - 1, 0);
-    return QListWidget::moveCursor(cursorAction, modifiers);
+    if (cursorAction == MoveEnd && !currentIndex().isValid() && listCount() > 0)
+        return model()->index(listCount() - 1, 0);
+    return QListView::moveCursor(cursorAction, modifiers);
 }
 
 void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -177,7 +189,7 @@ void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &prev
     // another control: typing in the search box moves the list along, and a screen reader would follow the list
     // away from the box the keys still go to. Without the focus the list moves as Qt's item view does, silently.
     if (hasFocus())
-        QListWidget::currentChanged(current, previous);
+        QListView::currentChanged(current, previous);
     else
         QAbstractItemView::currentChanged(current, previous);
 }
@@ -186,12 +198,13 @@ void ListBox::keyboardSearch(const QString &search)
 {
     // A character key selects the next item that begins with it, round the end of the list. Qt would gather
     // keys typed in quick succession into one prefix, so what is found would depend on the typing speed.
-    if (search.isEmpty() || count() == 0)
+    const int count = listCount();
+    if (search.isEmpty() || count == 0)
         return;
     const QStringView character = QStringView(search).right(1);
-    const int caret = currentRow();
-    for (int step = 1; step <= count(); ++step) {
-        const int row = (caret + step) % count();
+    const int caret = currentIndex().row();
+    for (int step = 1; step <= count; ++step) {
+        const int row = (caret + step) % count;
         if (ListMatch::compareText(QStringView(list(row)).left(1), character) == 0) {
             setListIndex(row);
             return;
@@ -201,7 +214,7 @@ void ListBox::keyboardSearch(const QString &search)
 
 QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex &index, const QEvent *event) const
 {
-    const QItemSelectionModel::SelectionFlags flags = QListWidget::selectionCommand(index, event);
+    const QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
     // A press beside the items or a Ctrl+click never takes the selection away.
     if (flags & (QItemSelectionModel::Clear | QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) {
         if (!index.isValid())

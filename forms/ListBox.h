@@ -1,15 +1,16 @@
 // A sorted list box with at most one selected item and the runtime's Click, KeyDown and MouseDown events.
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
 
 namespace forms {
 
-// Items are kept in ascending order by ListMatch::compareText(), whatever order they are added in and by whichever
-// of QListWidget's functions; equal items keep the order they came in. The selected index
-// is the one selected item, or -1. Every change of it, by the program or the user, raises Click inside the
-// change; KeyDown and MouseDown are raised before the list acts on the key or the press.
-class ListBox : public QListWidget
+// The view shows a model of the list's own that holds the items in ascending order by ListMatch::compareText(),
+// whatever order they are added in; equal items keep the order they came in. The sorted insert is the only way in:
+// the model takes no insert or rename through Qt's functions. The selected index is the one selected item, or -1.
+// Every change of it, by the program or the user, raises Click inside the change; KeyDown and MouseDown are
+// raised before the list acts on the key or the press.
+class ListBox : public QListView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ListBox)
@@ -17,9 +18,11 @@ class ListBox : public QListWidget
 public:
     explicit ListBox(QWidget *parent = nullptr);
 
-    // The runtime's AddItem: the item goes to its place in the order, as through QListWidget::addItem().
+    // The runtime's AddItem: the item goes to its place in the order, after the items equal to it.
     void addSorted(const QString &text);
-    int listCount() const { return count(); }
+    // The runtime's Clear: no items and no selection, the selection's end raising Click.
+    void clear();
+    int listCount() const;
     // The text of item index; an index outside the list raises InvalidPropertyValue.
     QString list(int index) const;
 
@@ -28,7 +31,7 @@ public:
     void setListIndex(int index);
 
     // The items' texts in list order.
-    QStringList texts() const;
+    const QStringList &texts() const;
 
     // A character key in the list: the next item that begins with it.
     void keyboardSearch(const QString &search) override;
@@ -47,12 +50,12 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
 
-protected slots:
-    void rowsInserted(const QModelIndex &parent, int start, int end) override;
-
 private:
+    class Items;
+
     void noteSelection();
 
+    Items *m_items;
     int m_listIndex = -1;
 };
 

@@ -1,6 +1,8 @@
 // A multi-line text box with a vertical scroll bar, its text with the runtime's CR LF line breaks.
 #include "forms/MultiLineTextBox.h"
 
+#include "forms/QtTranslation.h"
+
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -36,6 +38,13 @@ void MultiLineTextBox::setText(const QString &text)
         toPlainText() == plain)
         return;
     setPlainText(plain);
+}
+
+void MultiLineTextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Qt's edit menu, in the interface's language.
+    useQtChineseTexts();
+    QPlainTextEdit::contextMenuEvent(event);
 }
 
 } // namespace forms

@@ -16,6 +16,9 @@ public:
     QString text() const;
     // Writing puts the caret at the start and the view at the top, and drops the undo history.
     void setText(const QString &text);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 };
 
 } // namespace forms

@@ -2,7 +2,6 @@
 #include "forms/QtTranslation.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -10,42 +9,30 @@ namespace forms {
 
 namespace {
 
-// Watches every event until the first context menu's, which it sees before the control that builds the menu.
-class BeforeFirstMenu : public QObject
+// The translation asked for is the application's child by this name, empty until a menu loads it.
+QString translationName()
 {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::ContextMenu) {
-            QCoreApplication *app = QCoreApplication::instance();
-            app->removeEventFilter(this);
-            installQtChineseTexts(*app);
-            deleteLater();
-        }
-        return false;
-    }
-};
+    return QStringLiteral("qtbase_zh_CN");
+}
 
 } // namespace
 
-bool installQtChineseTexts(QCoreApplication &app)
-{
-    // By file name, not by the system's locale: the interface is Chinese under any locale.
-    auto *translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        !QCoreApplication::installTranslator(translator)) {
-        delete translator;
-        return false;
-    }
-    return true;
-}
-
 void installQtChineseTextsBeforeFirstMenu(QCoreApplication &app)
 {
-    app.installEventFilter(new BeforeFirstMenu(&app));
+    if (app.findChild<QTranslator *>(translationName(), Qt::FindDirectChildrenOnly) == nullptr)
+        (new QTranslator(&app))->setObjectName(translationName());
+}
+
+void useQtChineseTexts()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    auto *translator = app ? app->findChild<QTranslator *>(translationName(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (translator == nullptr || !translator->isEmpty())
+        return;
+    // By file name, not by the system's locale: the interface is Chinese under any locale.
+    if (!translator->load(translationName(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator))
+        delete translator;
 }
 
 } // namespace forms

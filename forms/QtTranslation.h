@@ -5,13 +5,13 @@ class QCoreApplication;
 
 namespace forms {
 
-// Installs Qt's Simplified-Chinese translation on app, whatever the system's locale, so that what Qt draws for
-// the program speaks its language. Returns false, leaving Qt's English, when the translation is not installed.
-bool installQtChineseTexts(QCoreApplication &app);
-
-// The same, when Qt is first about to draw a text of its own: the first context menu (the edit menus of the
-// search box and the panes, by mouse or by key), which is the first place where the program shows one. The first
-// frame shows none, so it does not wait for the translation to load.
+// Asks for Qt's Simplified-Chinese translation on app, whatever the system's locale, so that what Qt draws for the
+// program speaks its language. It is loaded when a control first makes a menu of Qt's (the edit menus of the search
+// box and the panes, by mouse or by key), the first place where the program shows a text of Qt's: the first frame
+// does not wait for it. Where it is not installed, Qt's English stays.
 void installQtChineseTextsBeforeFirstMenu(QCoreApplication &app);
+
+// Called by a control as it makes a menu of Qt's: loads and installs the translation asked for, the first time.
+void useQtChineseTexts();
 
 } // namespace forms

@@ -3,6 +3,7 @@
 
 #include "forms/Errors.h"
 #include "forms/KeyCodes.h"
+#include "forms/QtTranslation.h"
 #include "forms/Runtime.h"
 
 #include <QAction>
@@ -91,6 +92,7 @@ void TextBox::keyPressEvent(QKeyEvent *event)
 
 void TextBox::contextMenuEvent(QContextMenuEvent *event)
 {
+    useQtChineseTexts();
     QMenu *menu = createStandardContextMenu();
     // Qt's Paste would take the whole clipboard: it gives way to one of the box's own, with the same text, in
     // whatever language Qt's translation gives it, and the object name the multi-line box's Paste has.

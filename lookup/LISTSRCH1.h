@@ -31,8 +31,17 @@ struct Controls
     forms::MultiLineTextBox *Text2 = nullptr;
 };
 
+// The type-ahead state as the module holds it, to read.
+struct State
+{
+    qint16 SearchMode = 0;            // 0 not yet used, 1 typing, 2 list
+    qint16 CaretPos = 0;              // characters in front of the completed tail
+    qint16 InCompletion = False;      // re-entry guard of CompleteSearchText
+    qint16 CompletionAllowed = False; // False after Backspace, Delete or Clear
+};
+
 // The module for one lookup window, which owns it: the controls it works on and the type-ahead state, all 0
-// when it is made, so each window starts afresh.
+// when it is made, so each window starts afresh. Only the module's routines change the state.
 class Module
 {
     Q_DISABLE_COPY_MOVE(Module)
@@ -40,10 +49,7 @@ class Module
 public:
     explicit Module(const Controls &controls) : m_controls(controls) {}
 
-    qint16 SearchMode = 0;            // 0 not yet used, 1 typing, 2 list
-    qint16 CaretPos = 0;              // characters in front of the completed tail
-    qint16 InCompletion = False;      // re-entry guard of CompleteSearchText
-    qint16 CompletionAllowed = False; // False after Backspace, Delete or Clear
+    State state() const { return {SearchMode, CaretPos, InCompletion, CompletionAllowed}; }
 
     // Instruction table
     void FillMnemonicList();
@@ -60,6 +66,11 @@ public:
     void NoteSearchKeyPress();
 
 private:
+    qint16 SearchMode = 0;
+    qint16 CaretPos = 0;
+    qint16 InCompletion = False;
+    qint16 CompletionAllowed = False;
+
     // The description field TextN, N from 3 to 170, read from the instruction table at the first lookup: the
     // first frame does not show them.
     const QString &descriptionField(int number);

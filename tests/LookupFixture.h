@@ -50,6 +50,14 @@ inline QString selectedItem(const forms::ListBox *list)
     return list->listIndex() < 0 ? QString() : list->list(list->listIndex());
 }
 
+// Where item row of the list is in its viewport, scrolled into sight first.
+inline QRect itemRect(forms::ListBox *list, int row)
+{
+    const QModelIndex item = list->model()->index(row, 0);
+    list->scrollTo(item);
+    return list->visualRect(item);
+}
+
 // The description field TextN, N from 3 to 170, as the program carries it.
 inline const QString &descriptionField(int number)
 {

@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLabel>
-#include <QListWidgetItem>
 #include <QTest>
 #include <QWindow>
 
@@ -413,9 +412,7 @@ bool Runner::apply(const Action &action, frmListSearch &window, LookupModel &mod
         if (!model.usable()) {
             sent = false;
         } else {
-            QListWidgetItem *item = list->item(argument.toInt());
-            list->scrollToItem(item);
-            const QPoint centre = list->visualItemRect(item).center();
+            const QPoint centre = LookupFixture::itemRect(list, argument.toInt()).center();
             const Qt::MouseButton button = kind == u"rclick"   ? Qt::RightButton
                                            : kind == u"mclick" ? Qt::MiddleButton
                                                                : Qt::LeftButton;
@@ -476,18 +473,20 @@ std::optional<Divergence> Runner::compare(const frmListSearch &window, const Loo
     const QWidget *keyboardFocus = QApplication::focusWidget();
     const QString modelFocus = model.focus;
     const std::tuple<const char *, QString, QString> fields[] = {
-        {"SearchMode", QString::number(model.SearchMode), QString::number(window.listSearch().SearchMode)},
-        {"CaretPos", QString::number(model.CaretPos), QString::number(window.listSearch().CaretPos)},
-        {"InCompletion", QString::number(model.InCompletion), QString::number(window.listSearch().InCompletion)},
+        {"SearchMode", QString::number(model.SearchMode), QString::number(window.listSearch().state().SearchMode)},
+        {"CaretPos", QString::number(model.CaretPos), QString::number(window.listSearch().state().CaretPos)},
+        {"InCompletion", QString::number(model.InCompletion),
+         QString::number(window.listSearch().state().InCompletion)},
         {"CompletionAllowed", QString::number(model.CompletionAllowed),
-         QString::number(window.listSearch().CompletionAllowed)},
+         QString::number(window.listSearch().state().CompletionAllowed)},
         {"txtSearch.Text", shortened(model.text), shortened(window.txtSearch->text())},
         {"txtSearch.SelStart", QString::number(model.selStart()), QString::number(window.txtSearch->selStart())},
         {"txtSearch.SelLength", QString::number(model.selLength()), QString::number(window.txtSearch->selLength())},
         {"txtSearch caret", QString::number(model.cursor), QString::number(window.txtSearch->cursorPosition())},
         {"lstSearch.ListCount", QString::number(model.items.size()), QString::number(window.lstSearch->listCount())},
         {"lstSearch.ListIndex", QString::number(model.listIndex), QString::number(window.lstSearch->listIndex())},
-        {"lstSearch caret item", QString::number(model.listCaret), QString::number(window.lstSearch->currentRow())},
+        {"lstSearch caret item", QString::number(model.listCaret),
+         QString::number(window.lstSearch->currentIndex().row())},
         {"Text2 entry", QString::number(model.shownEntry),
          window.Text2->text() == fieldText(InstructionTable::formatField(model.shownEntry))
              ? QString::number(model.shownEntry)

@@ -39,11 +39,16 @@ struct LookupState
 
     static LookupState of(const frmListSearch &w)
     {
-        return {w.txtSearch->text(),      w.txtSearch->selStart(),
-                w.txtSearch->selLength(), w.lstSearch->listIndex(),
-                w.lstSearch->listCount(), w.Text1->text(),
-                w.Text2->text(),          w.listSearch().SearchMode,
-                w.listSearch().CaretPos,  w.listSearch().CompletionAllowed};
+        return {w.txtSearch->text(),
+                w.txtSearch->selStart(),
+                w.txtSearch->selLength(),
+                w.lstSearch->listIndex(),
+                w.lstSearch->listCount(),
+                w.Text1->text(),
+                w.Text2->text(),
+                w.listSearch().state().SearchMode,
+                w.listSearch().state().CaretPos,
+                w.listSearch().state().CompletionAllowed};
     }
 
     bool operator==(const LookupState &) const = default;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "LookupFixture.h"
+#include "SanitizerSettings.h"
 #include "XServer.h"
 #include "core/text/Escaping.h"
 
@@ -32,7 +33,7 @@ Run run(const QStringList &arguments, const QString &script = {})
     QProcess process;
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(withSanitizerSettings(environment));
     const QString binary = qEnvironmentVariable("KESTRAVA_BINARY");
     if (script.isEmpty())
         process.start(binary, arguments);
@@ -55,7 +56,7 @@ QString runIntoAClosedPipe(const QString &script, bool sigpipeIgnored)
         return QStringLiteral("no pipe");
     ::close(ends[0]);
     QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment());
+    process.setProcessEnvironment(withSanitizerSettings(QProcessEnvironment()));
     process.setChildProcessModifier([&ends, sigpipeIgnored] {
         ::dup2(ends[1], STDOUT_FILENO);
         ::close(ends[1]);
@@ -492,7 +493,7 @@ private slots:
             QProcessEnvironment own = environment;
             if (firstFrameEnds)
                 own.insert(QStringLiteral("KESTRAVA_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-            process->setProcessEnvironment(own);
+            process->setProcessEnvironment(withSanitizerSettings(own));
             process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             process->start(qEnvironmentVariable("KESTRAVA_BINARY"), arguments);
             return std::unique_ptr<QProcess>(process);
@@ -552,7 +553,7 @@ private slots:
         environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
         // A display Qt would open, without a session to hand over to: the window is what the start needs.
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(withSanitizerSettings(environment));
         process.start(program, {QStringLiteral("MOV")});
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);

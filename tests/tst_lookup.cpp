@@ -28,10 +28,8 @@ private:
 
     void clickItem(const QString &text)
     {
-        const auto items = w->lstSearch->findItems(text, Qt::MatchExactly);
-        QCOMPARE(items.size(), 1);
-        w->lstSearch->scrollToItem(items.first());
-        const QRect rect = w->lstSearch->visualItemRect(items.first());
+        QCOMPARE(w->lstSearch->texts().count(text), 1);
+        const QRect rect = itemRect(w->lstSearch, int(w->lstSearch->texts().indexOf(text)));
         QTest::mouseClick(w->lstSearch->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
@@ -131,7 +129,7 @@ private slots:
         QTEST(selectedItem(w->lstSearch), "item");
         QFETCH(QString, shown);
         verifyPanesShow(shown);
-        QCOMPARE(w->listSearch().InCompletion, LISTSRCH1::False);
+        QCOMPARE(w->listSearch().state().InCompletion, LISTSRCH1::False);
     }
 
     void keyEventsComeInTheRuntimesOrder_data()
@@ -263,17 +261,17 @@ private slots:
     {
         // The window's module is left mid-typing; a module of other controls knows nothing of it.
         type(w->txtSearch, QStringLiteral("J"));
-        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::TypingMode);
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::TypingMode);
         QWidget host;
         auto *search = new forms::TextBox(&host);
         auto *list = new forms::ListBox(&host);
         auto *text1 = new forms::MultiLineTextBox(&host);
         auto *text2 = new forms::MultiLineTextBox(&host);
         LISTSRCH1::Module module({search, list, text1, text2});
-        QCOMPARE(module.SearchMode, qint16(0));
-        QCOMPARE(module.CaretPos, qint16(0));
-        QCOMPARE(module.InCompletion, LISTSRCH1::False);
-        QCOMPARE(module.CompletionAllowed, LISTSRCH1::False);
+        QCOMPARE(module.state().SearchMode, qint16(0));
+        QCOMPARE(module.state().CaretPos, qint16(0));
+        QCOMPARE(module.state().InCompletion, LISTSRCH1::False);
+        QCOMPARE(module.state().CompletionAllowed, LISTSRCH1::False);
         connect(search, &forms::TextBox::Change, [&] {
             module.CompleteSearchText();
             module.ShowInstruction();
@@ -290,12 +288,12 @@ private slots:
         module.NoteSearchKeyDown(8);
         QCOMPARE(list->listIndex(), -1);
         QCOMPARE(w->txtSearch->text(), QStringLiteral("JA"));
-        QCOMPARE(w->listSearch().CaretPos, qint16(1));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(1));
         // A new window starts afresh.
         w->unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(frmListSearch::instance().listSearch().SearchMode, qint16(0));
-        QCOMPARE(frmListSearch::instance().listSearch().CaretPos, qint16(0));
+        QCOMPARE(frmListSearch::instance().listSearch().state().SearchMode, qint16(0));
+        QCOMPARE(frmListSearch::instance().listSearch().state().CaretPos, qint16(0));
     }
 
     void clickingAnItemCopiesItAndShowsItsEntry()
@@ -303,7 +301,7 @@ private slots:
         clickItem(QStringLiteral("XCHG"));
         QCOMPARE(w->txtSearch->text(), QStringLiteral("XCHG"));
         QCOMPARE(w->txtSearch->selLength(), 0);
-        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::ListMode);
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::ListMode);
         verifyPanesShow(QStringLiteral("XCHG"));
     }
 
@@ -313,7 +311,7 @@ private slots:
         QTest::keyClick(w->lstSearch, Qt::Key_Tab);
         QVERIFY(w->txtSearch->hasFocus());
         QCOMPARE(w->txtSearch->selLength(), 5);
-        QCOMPARE(w->listSearch().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(0));
         QTest::keyClick(w->txtSearch, 'M');
         QCOMPARE(w->txtSearch->text(), QStringLiteral("MOVSB"));
         QCOMPARE(w->txtSearch->selStart(), 1);
@@ -341,13 +339,13 @@ private slots:
     void otherButtonsAndBlankSpaceKeepTheSelection()
     {
         clickItem(QStringLiteral("NOP"));
-        const QRect rect = w->lstSearch->visualItemRect(w->lstSearch->item(w->lstSearch->listIndex() + 1));
+        const QRect rect = itemRect(w->lstSearch, w->lstSearch->listIndex() + 1);
         QTest::mouseClick(w->lstSearch->viewport(), Qt::RightButton, {}, rect.center());
         QCOMPARE(selectedItem(w->lstSearch), QStringLiteral("NOP"));
         QTest::mouseClick(w->lstSearch->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          w->lstSearch->visualItemRect(w->lstSearch->item(w->lstSearch->listIndex())).center());
+                          itemRect(w->lstSearch, w->lstSearch->listIndex()).center());
         QCOMPARE(selectedItem(w->lstSearch), QStringLiteral("NOP"));
-        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::ListMode);
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::ListMode);
     }
 
     void clickingTheSelectedItemAgainCopiesItAgain()
@@ -372,7 +370,7 @@ private slots:
         QCoreApplication::sendEvent(w->txtSearch, &activate);
         QCoreApplication::processEvents();
         QCOMPARE(w->txtSearch->selLength(), 2);
-        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::TypingMode);
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::TypingMode);
     }
 
     void nothingActsBeforeTheFirstKeyPress()
@@ -382,17 +380,25 @@ private slots:
         QCOMPARE(w->lstSearch->listIndex(), -1);
         w->lstSearch->setListIndex(5);
         QCOMPARE(w->txtSearch->text(), QStringLiteral("MO"));
-        QCOMPARE(w->listSearch().SearchMode, qint16(0));
+        QCOMPARE(w->listSearch().state().SearchMode, qint16(0));
     }
 
     void focusSelectsTheWholeSearchText()
     {
+        // Typed and completed, left for the list without a key there: the focus back starts the tail afresh.
+        type(w->txtSearch, QStringLiteral("ST"));
+        QVERIFY(w->listSearch().state().CaretPos != 0);
+        w->lstSearch->setFocus(Qt::TabFocusReason);
+        w->txtSearch->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->txtSearch->selectedText(), w->txtSearch->text());
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::TypingMode);
+        // Chosen in the list.
         clickItem(QStringLiteral("STOS"));
-        w->listSearch().CaretPos = 3;
         w->txtSearch->setFocus(Qt::TabFocusReason);
         QCOMPARE(w->txtSearch->selectedText(), QStringLiteral("STOS"));
-        QCOMPARE(w->listSearch().CaretPos, qint16(0));
-        QCOMPARE(w->listSearch().SearchMode, LISTSRCH1::ListMode);
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().state().SearchMode, LISTSRCH1::ListMode);
     }
 
     void theListHoldsEveryKeySorted()
@@ -408,34 +414,33 @@ private slots:
         keys.sort();
         QCOMPARE(items, keys);
         QVERIFY(items.contains(QStringLiteral("JAE")));
-        QCOMPARE(w->listSearch().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(0));
     }
 
     void everyInsertKeepsTheOrderWithoutRegardToCase()
     {
         forms::ListBox list;
-        list.addSorted(QStringLiteral("mov"));
-        list.addSorted(QStringLiteral("JZ"));
-        // Through QListWidget's own functions, which know nothing of the list's order.
-        QListWidget &base = list;
-        base.addItems({QStringLiteral("add"), QStringLiteral("Nop")});
-        base.insertItem(0, QStringLiteral("XOR"));
-        base.addItem(QStringLiteral("MOV"));
-        base.addItem(new QListWidgetItem(QStringLiteral("cli")));
-        list.addSorted(QStringLiteral("Mov"));
+        for (const char *text : {"mov", "JZ", "add", "Nop", "XOR", "MOV", "cli", "Mov"})
+            list.addSorted(QString::fromLatin1(text));
         QCOMPARE(list.texts(), (QStringList{"add", "cli", "JZ", "mov", "MOV", "Mov", "Nop", "XOR"}));
-        // Renaming an item moves it to its place.
-        base.item(0)->setText(QStringLiteral("ZZ"));
-        QCOMPARE(list.texts().last(), QStringLiteral("ZZ"));
-        QCOMPARE(list.texts().first(), QStringLiteral("cli"));
+        // The view shows the list as it holds it; Qt's own insert and rename, which know nothing of the list's
+        // order, are refused.
+        QAbstractItemModel &shown = *list.model();
+        QVERIFY(!shown.insertRow(0));
+        QVERIFY(!shown.setData(shown.index(0, 0), QStringLiteral("ZZ")));
+        QStringList rows;
+        for (int row = 0; row < shown.rowCount(); ++row)
+            rows << shown.index(row, 0).data().toString();
+        QCOMPARE(rows, list.texts());
     }
 
     void pointerIsAnHourglassWhileFillingAndAnArrowAfter()
     {
         QCOMPARE(forms::Runtime::mousePointer(), forms::MousePointer::Arrow);
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+        type(w->txtSearch, QStringLiteral("JN"));
+        QVERIFY(w->listSearch().state().CaretPos != 0);
         w->lstSearch->clear();
-        w->listSearch().CaretPos = 7;
         QList<forms::MousePointer> during;
         connect(w->lstSearch->model(), &QAbstractItemModel::rowsInserted, this,
                 [&] { during << forms::Runtime::mousePointer(); });
@@ -443,7 +448,7 @@ private slots:
         QCOMPARE(during.size(), InstructionTable::KeyCount);
         QVERIFY(std::all_of(during.begin(), during.end(), [](auto p) { return p == forms::MousePointer::Hourglass; }));
         QCOMPARE(forms::Runtime::mousePointer(), forms::MousePointer::Arrow);
-        QCOMPARE(w->listSearch().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(0));
     }
 
     void lookupShowsOnlyExactKeys_data()
@@ -611,7 +616,7 @@ private slots:
         // A key on the full box: the 16-bit caret position holds its highest value instead of overflowing.
         w->txtSearch->end(false);
         QTest::keyClick(w->txtSearch, 'X');
-        QCOMPARE(w->listSearch().CaretPos, qint16(32767));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(32767));
         QCOMPARE(w->txtSearch->text().size(), forms::TextBox::MaxLength);
         QTest::keyClick(w->txtSearch, Qt::Key_Backspace);
         QCOMPARE(w->txtSearch->text().size(), forms::TextBox::MaxLength - 1);

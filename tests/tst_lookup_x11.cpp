@@ -40,7 +40,7 @@ private slots:
         QCOMPARE(presses.count(), 1);
         QCOMPARE(w->txtSearch->text(), QStringLiteral("M"));
         QCOMPARE(selectedItem(w->lstSearch), QStringLiteral("MOV"));
-        QCOMPARE(w->listSearch().CompletionAllowed, LISTSRCH1::False);
+        QCOMPARE(w->listSearch().state().CompletionAllowed, LISTSRCH1::False);
         keys({QStringLiteral("o"), QStringLiteral("v"), QStringLiteral("s")});
         QCOMPARE(w->txtSearch->text(), QStringLiteral("MOVS"));
         const auto [explanation, format] = entryTexts(QStringLiteral("MOVS"));
@@ -62,7 +62,7 @@ private slots:
         keys({QStringLiteral("KP_Begin")});
         QCOMPARE(downs.count(), 1);
         QCOMPARE(downs.first().first().toInt(), 12);
-        QCOMPARE(w->listSearch().CompletionAllowed, LISTSRCH1::False);
+        QCOMPARE(w->listSearch().state().CompletionAllowed, LISTSRCH1::False);
     }
 
     void tabWalksTheVisibleControls()

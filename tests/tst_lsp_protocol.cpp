@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "SanitizerSettings.h"
+
 namespace {
 
 const QString Uri = QStringLiteral("file:///tmp/hello.asm");
@@ -41,11 +43,32 @@ QByteArray initialize()
            notification("initialized");
 }
 
-QByteArray open(const QString &text)
+QByteArray open(const QString &text, const QString &uri = Uri)
 {
     return notification(
         "textDocument/didOpen",
-        {{"textDocument", QJsonObject{{"uri", Uri}, {"languageId", "asm"}, {"version", 1}, {"text", text}}}});
+        {{"textDocument", QJsonObject{{"uri", uri}, {"languageId", "asm"}, {"version", 1}, {"text", text}}}});
+}
+
+// A change of the text from (line, character) to (endLine, endCharacter); the whole text without a range.
+QJsonObject edit(const QString &text, int line = -1, int character = 0, int endLine = 0, int endCharacter = 0)
+{
+    if (line < 0)
+        return {{"text", text}};
+    return {{"range", QJsonObject{{"start", QJsonObject{{"line", line}, {"character", character}}},
+                                  {"end", QJsonObject{{"line", endLine}, {"character", endCharacter}}}}},
+            {"text", text}};
+}
+
+QByteArray change(const QJsonArray &edits, const QString &uri = Uri)
+{
+    return notification("textDocument/didChange",
+                        {{"textDocument", QJsonObject{{"uri", uri}, {"version", 2}}}, {"contentChanges", edits}});
+}
+
+QByteArray close(const QString &uri = Uri)
+{
+    return notification("textDocument/didClose", {{"textDocument", QJsonObject{{"uri", uri}}}});
 }
 
 QByteArray hover(int id, int line, int character, const QString &uri = Uri)
@@ -96,7 +119,7 @@ Run run(const QByteArray &input, const QStringList &arguments = {QStringLiteral(
     QProcess process;
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(withSanitizerSettings(environment));
     process.start(qEnvironmentVariable("KESTRAVA_BINARY"), arguments);
     process.waitForStarted();
     process.write(input);
@@ -142,6 +165,30 @@ private slots:
         QVERIFY(value(2).contains(printed(QStringLiteral("LOOP"))));
         QVERIFY(result.answers[3].value("result").isNull());
         QVERIFY(result.answers[4].contains("result") && result.answers[4].value("result").isNull());
+    }
+
+    // Documents opened, edited in place and whole, closed and opened again, as an editor holds them; the server
+    // ends clean, and in the sanitizer build with nothing leaked.
+    void documentsAreOpenedEditedAndClosed()
+    {
+        const QString other = QStringLiteral("file:///tmp/other.asm");
+        const Run result = run(
+            initialize() + open(QStringLiteral("NOP\n")) + open(QStringLiteral("start: hlt\n"), other) +
+            change({edit(QStringLiteral("mov ax, bx"), 0, 0, 0, 3), edit(QStringLiteral(" ; 注释"), 0, 10, 0, 10)}) +
+            hover(2, 0, 1) + change({edit(QStringLiteral("again: loop again\n"))}) + hover(3, 0, 9) + close() +
+            hover(4, 0, 9) + hover(5, 0, 8, other) + open(QStringLiteral("cli\n")) + hover(6, 0, 1) + close(other) +
+            close() + goodbye());
+        QCOMPARE(QString::fromUtf8(result.err), QString());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.answers.size(), 7);
+        const auto value = [&](int i) {
+            return result.answers[i].value("result").toObject().value("contents").toObject().value("value").toString();
+        };
+        QVERIFY(value(1).contains(printed(QStringLiteral("MOV"))));
+        QVERIFY(value(2).contains(printed(QStringLiteral("LOOP"))));
+        QVERIFY(result.answers[3].contains("result") && result.answers[3].value("result").isNull());
+        QVERIFY(value(4).contains(printed(QStringLiteral("HLT"))));
+        QVERIFY(value(5).contains(printed(QStringLiteral("CLI"))));
     }
 
     void badInputGetsItsAnswer_data()

@@ -34,9 +34,9 @@ private:
                 QString::number(w->lstSearch->listIndex()),
                 w->Text1->text(),
                 w->Text2->text(),
-                QString::number(w->listSearch().SearchMode),
-                QString::number(w->listSearch().CaretPos),
-                QString::number(w->listSearch().CompletionAllowed),
+                QString::number(w->listSearch().state().SearchMode),
+                QString::number(w->listSearch().state().CaretPos),
+                QString::number(w->listSearch().state().CompletionAllowed),
                 QString::number(w->lstSearch->listCount())};
     }
 
@@ -179,8 +179,9 @@ private slots:
         for (const auto &[key, modifiers] : keys) {
             QTest::keyClick(w->txtSearch, key, modifiers);
             QVERIFY2(QStringView(w->txtSearch->text()).isValidUtf16(), qPrintable(w->txtSearch->text()));
-            QCOMPARE(w->listSearch().InCompletion, LISTSRCH1::False);
-            QVERIFY(w->listSearch().CaretPos >= 0 && w->listSearch().CaretPos <= w->txtSearch->text().size() + 1);
+            QCOMPARE(w->listSearch().state().InCompletion, LISTSRCH1::False);
+            QVERIFY(w->listSearch().state().CaretPos >= 0 &&
+                    w->listSearch().state().CaretPos <= w->txtSearch->text().size() + 1);
         }
         // Home and End are visual in mixed directions; clear the box the plain way.
         w->txtSearch->selectAll();

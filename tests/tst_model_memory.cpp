@@ -95,7 +95,7 @@ private slots:
     {
         QFETCH(int, cycle);
         w = &freshWindow();
-        const QRect fourthItem = w->lstSearch->visualItemRect(w->lstSearch->item(3));
+        const QRect fourthItem = itemRect(w->lstSearch, 3);
         QTest::mouseClick(w->lstSearch->viewport(), Qt::LeftButton, {}, fourthItem.center());
         const QString text = w->txtSearch->text();
         const std::function<void()> once = cycle == 0 ? std::function<void()>([this] { aboutRoundTrip(); })

@@ -81,7 +81,7 @@ private slots:
 
         QVERIFY(w->txtSearch->hasFocus());
         QCOMPARE(w->txtSearch->selectedText(), QStringLiteral("CK"));
-        QCOMPARE(w->listSearch().CaretPos, qint16(2));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(2));
         QVERIFY(XServer::keys({QStringLiteral("o")}));
         QCOMPARE(w->txtSearch->text(), QStringLiteral("LOOP"));
         QCOMPARE(w->txtSearch->selectedText(), QStringLiteral("P"));
@@ -93,7 +93,7 @@ private slots:
         QVERIFY(XServer::keys({QStringLiteral("shift+Tab"), QStringLiteral("Tab")}));
         QVERIFY(w->txtSearch->hasFocus());
         QCOMPARE(w->txtSearch->selectedText(), QStringLiteral("MOV"));
-        QCOMPARE(w->listSearch().CaretPos, qint16(0));
+        QCOMPARE(w->listSearch().state().CaretPos, qint16(0));
     }
 };
 
