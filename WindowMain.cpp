@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "FirstFrame.h"
 #include "WindowStart.h"
@@ -19,19 +20,30 @@ namespace {
 
 // Said where Qt cannot open the display while the application is made; empty once it is.
 QByteArray noDisplaySentence;
+// Qt's messages while the application is made, held until it is known whether the platform opened its display.
+QByteArray heldMessages;
+// Whether Qt found no platform plugin of the name it was given (-platform, QT_QPA_PLATFORM): a warning of
+// qt.qpa.plugin, where a plugin that was found but could not connect is an info (Qt 6.4, qguiapplication.cpp).
+bool platformNotFound = false;
 
 // Qt's messages, escaped: they may repeat an argument (-display, -platform, -style) or DISPLAY whole. While the
 // application is made, Qt ends with an abort when it cannot open the display it was given; that is said in one
-// sentence instead.
+// sentence instead of Qt's lines about it, which are kept only where the platform named does not exist.
 void messages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtFatalMsg && !noDisplaySentence.isEmpty()) {
-        StandardStreams::writeError(noDisplaySentence);
+    const QString line = qFormatLogMessage(type, context, message);
+    const QByteArray shown = line.isNull() ? QByteArray() : (Escaping::shownMessage(line) + u'\n').toUtf8();
+    if (noDisplaySentence.isEmpty()) {
+        StandardStreams::writeError(shown);
+        return;
+    }
+    if (type == QtFatalMsg) {
+        StandardStreams::writeError((platformNotFound ? heldMessages : QByteArray()) + noDisplaySentence);
         std::_Exit(EXIT_FAILURE);
     }
-    const QString line = qFormatLogMessage(type, context, message);
-    if (!line.isNull())
-        StandardStreams::writeError((Escaping::shownMessage(line) + u'\n').toUtf8());
+    if (type == QtWarningMsg && qstrcmp(context.category, "qt.qpa.plugin") == 0)
+        platformNotFound = true;
+    heldMessages += shown;
 }
 
 // A word another start handed over.
@@ -46,6 +58,7 @@ int run(const KestravaWindowStart &start)
     qInstallMessageHandler(messages);
     forms::Application app(*start.argc, start.argv);
     noDisplaySentence.clear();
+    StandardStreams::writeError(std::exchange(heldMessages, {}));
     forms::installQtChineseTextsBeforeFirstMenu(app);
     const QString word = QString::fromUtf8(start.word);
     // Errors inside the event loop stop at forms::Application; these are the ones raised before it runs.

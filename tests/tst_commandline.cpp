@@ -334,6 +334,9 @@ private slots:
         QTest::newRow("a word the window does not take")
             << QStringList{QStringLiteral("除法")}
             << QStringLiteral("kestrava: not a mnemonic: 除法 (--find looks for a text)");
+        QTest::newRow("-display without its value") << QStringList{"-display"} << "kestrava: -display needs a value";
+        QTest::newRow("-platform without its value")
+            << QStringList{"JNZ", "-platform"} << "kestrava: -platform needs a value";
         QTest::newRow("100,000 characters for the window")
             << QStringList{QString(100000, u'J')}
             << QStringLiteral("kestrava: not a mnemonic: %1… (--find looks for a text)").arg(QString(40, u'J'));
@@ -372,6 +375,35 @@ private slots:
                      QStringLiteral("; in a terminal, \"kestrava --print %1\" prints the entry.\n").arg(printed)),
                  qPrintable(result.err));
         QCOMPARE(result.err.count(u'\n'), 1);
+    }
+
+    // A display that is named but not there (no server on it): the program's one sentence, naming it, and none of
+    // Qt's lines about the platform that could not connect.
+    void aDisplayThatIsNotThereIsOneLine_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("DISPLAY") << R"sh(DISPLAY=:9999 exec "$0" JNZ)sh"
+                                 << ":9999";
+        QTest::newRow("-display") << R"sh(exec "$0" -display :9999 JNZ)sh"
+                                  << ":9999";
+        QTest::newRow("Wayland") << R"sh(QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=nowhere exec "$0" JNZ)sh"
+                                 << "nowhere";
+    }
+
+    void aDisplayThatIsNotThereIsOneLine()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, display);
+        const QTemporaryDir runtime;
+        const Run result = run({}, QStringLiteral("export XDG_RUNTIME_DIR='%1'; ").arg(runtime.path()) + script);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QString());
+        QCOMPARE(result.err,
+                 QStringLiteral("kestrava cannot open display %1 for its window: run it on a desktop, or under a "
+                                "virtual one with \"xvfb-run -a kestrava\"; in a terminal, \"kestrava --print JNZ\" "
+                                "prints the entry.\n")
+                     .arg(display));
     }
 
     // Qt repeats these values in its start-up warnings; they reach the terminal escaped, each line bounded.
