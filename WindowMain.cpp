@@ -5,14 +5,18 @@
 #include "lookup/WindowRequest.h"
 #include "lookup/frmListSearch.h"
 
+#include <QAccessible>
 #include <QByteArray>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <utility>
+#include <xcb/xcb.h>
 
 #include "FirstFrame.h"
 #include "WindowStart.h"
+#include "core/cli/CommandLine.h"
 #include "core/text/Escaping.h"
 #include "core/text/StandardStreams.h"
 
@@ -46,6 +50,60 @@ void messages(QtMsgType type, const QMessageLogContext &context, const QString &
     heldMessages += shown;
 }
 
+// Whether the X display announces an AT-SPI bus on its root window (AT_SPI_BUS, set by at-spi-bus-launcher), as
+// a desktop without a session bus may, for programs run as another user.
+bool announcesAtSpiBus(const QString &display)
+{
+    const QByteArray name = display.toLocal8Bit();
+    xcb_connection_t *connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), nullptr);
+    bool announced = false;
+    if (xcb_connection_has_error(connection) == 0) {
+        static constexpr char atomName[] = "AT_SPI_BUS";
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof atomName - 1, atomName), nullptr),
+            &std::free);
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
+                xcb_get_property_reply(
+                    connection, xcb_get_property(connection, 0, root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+                    nullptr),
+                &std::free);
+            announced = property && xcb_get_property_value_length(property.get()) > 0;
+        }
+    }
+    xcb_disconnect(connection);
+    return announced;
+}
+
+// Qt's accessibility bridge asks the session bus for the AT-SPI bus. Without a session bus, libdbus starts one of
+// its own for the X display (dbus-launch --autolaunch), which outlives the window until the X server ends and
+// writes ~/.dbus; nothing here needs one. So where none is named and the display announces no AT-SPI bus (which Qt
+// reads only through a session bus), the bridge finds the bus disabled; the environment is the user's again once
+// it has looked.
+class NoSessionBusStarted
+{
+public:
+    explicit NoSessionBusStarted(const QString &display)
+        : m_disabled(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && !announcesAtSpiBus(display))
+    {
+        if (m_disabled)
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
+
+    // Once the application is made: the bridge is made now, and connects or not.
+    void bridgeLooked()
+    {
+        if (!std::exchange(m_disabled, false))
+            return;
+        QAccessible::isActive();
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+private:
+    bool m_disabled;
+};
+
 // A word another start handed over.
 void comeBack(const char *word)
 {
@@ -56,9 +114,11 @@ int run(const KestravaWindowStart &start)
 {
     noDisplaySentence = start.noDisplay;
     qInstallMessageHandler(messages);
+    NoSessionBusStarted sessionBus(CommandLine::read(*start.argc, start.argv).display);
     forms::Application app(*start.argc, start.argv);
     noDisplaySentence.clear();
     StandardStreams::writeError(std::exchange(heldMessages, {}));
+    sessionBus.bridgeLooked();
     forms::installQtChineseTextsBeforeFirstMenu(app);
     const QString word = QString::fromUtf8(start.word);
     // Errors inside the event loop stop at forms::Application; these are the ones raised before it runs.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -70,6 +71,22 @@ QString runIntoAClosedPipe(const QString &script, bool sigpipeIgnored)
 QString lineFeeds(QString text)
 {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+// The processes that run with this environment variable's value, as /proc shows them: those a start left behind.
+QStringList processesWith(const QByteArray &variable)
+{
+    QStringList found;
+    const QStringList ids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString &id : ids) {
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(id));
+        if (!environment.open(QIODevice::ReadOnly) || !environment.readAll().split('\0').contains(variable))
+            continue;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(id));
+        if (command.open(QIODevice::ReadOnly))
+            found << id + u' ' + QString::fromLocal8Bit(command.readAll().replace('\0', ' '));
+    }
+    return found;
 }
 
 } // namespace
@@ -481,6 +498,37 @@ private slots:
         window->terminate();
         window->waitForFinished();
         QVERIFY(handedOver);
+    }
+
+    // A desktop without a session bus: the window starts none (libdbus's dbus-launch, which would outlive it until
+    // the X server ends), leaves no process behind, and writes nothing into the home folder.
+    void aWindowWithoutASessionBusLeavesNothingBehind()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+            QSKIP("dbus-launch, which libdbus starts a bus with, is not installed (package dbus-x11)");
+        const XServer server(false);
+        QVERIFY2(server.isRunning(), "Xvfb could not be started");
+        QTemporaryDir home;
+        QTemporaryDir runtime;
+        QVERIFY(home.isValid() && runtime.isValid());
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("DISPLAY"), server.display());
+        environment.insert(QStringLiteral("KESTRAVA_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+        QProcess window;
+        window.setProcessEnvironment(environment);
+        window.start(qEnvironmentVariable("KESTRAVA_BINARY"), {QStringLiteral("JNZ")});
+        QVERIFY(window.waitForFinished(30000));
+        QCOMPARE(window.exitCode(), 0);
+        const QStringList left = processesWith("HOME=" + home.path().toLocal8Bit());
+        for (const QString &process : left)
+            ::kill(process.section(u' ', 0, 0).toInt(), SIGTERM);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+        const QStringList written =
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(u' ')));
     }
 
     // The window lies in a module beside the program (in the build tree); a copy of the program without a sound
