@@ -246,6 +246,23 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
+    // The program and its module are built with Debian's hardening: lintian, told everything it notices, names no
+    // hardening tag (fortified functions, read-only relocations, bound at start, position-independent).
+    void lintianFindsTheProgramHardened()
+    {
+        const QString deb = packageFile();
+        QVERIFY(!deb.isEmpty());
+        const Result lintian =
+            run(QStringLiteral("lintian"), {QStringLiteral("--pedantic"), QStringLiteral("-I"), deb});
+        QVERIFY2(lintian.exitCode >= 0, qPrintable(lintian.output));
+        const QRegularExpression hardening(QStringLiteral("^\\w: kestrava: hardening-.*$"),
+                                           QRegularExpression::MultilineOption);
+        QStringList tags;
+        for (auto it = hardening.globalMatch(lintian.output); it.hasNext();)
+            tags << it.next().captured();
+        QVERIFY2(tags.isEmpty(), qPrintable(tags.join(u'\n')));
+    }
+
     // Owners and modes as Debian wants them; the gzipped files carry no time stamp, so the package is reproducible.
     void debianPackageFilesHaveTheirModes_data()
     {
