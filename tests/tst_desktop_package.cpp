@@ -318,6 +318,8 @@ private slots:
              {"--print", "--find", "--list", "--lsp", "--help", "--version", "MNEMONIC", "EXIT STATUS",
               "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "FILES", "EXAMPLES", "keywordprg"})
             QVERIFY2(text.contains(QLatin1String(word)), word);
+        // The Chinese example reaches the terminal as Chinese, not as escapes or question marks.
+        QVERIFY2(text.contains(QStringLiteral("kestrava --find 除法")), qPrintable(text.section(u'\n', -40)));
     }
 
     // What the program keeps on disk is said, in the manual's FILES and in the metainfo: its socket and lock file,
@@ -329,7 +331,8 @@ private slots:
         QVERIFY_RUN(gunzip);
         const QString &manual = gunzip.output;
         const QString files = manual.section(QStringLiteral(".SH FILES"), 1).section(QStringLiteral(".SH "), 0, 0);
-        for (const char *said : {"socket", "lock file", "XDG_RUNTIME_DIR", "~/.cache/kestrava", "qtbase_zh_CN.qm"})
+        for (const char *said : {"socket", "lock file", "XDG_RUNTIME_DIR", "~/.cache/kestrava", "qtbase_zh_CN.qm",
+                                 "/tmp/runtime\\-USER", "DBUS_SESSION_BUS_ADDRESS", "~/.dbus/session\\-bus/"})
             QVERIFY2(files.contains(QLatin1String(said)), said);
         QFile metainfo(m_root + QStringLiteral("/share/metainfo/%1.metainfo.xml").arg(QLatin1String(AppId)));
         QVERIFY(metainfo.open(QIODevice::ReadOnly));
