@@ -242,6 +242,9 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("mixed case") << "kestrava Jn" << QStringList{"JNA", "JNAE", "JNZ"} << "kestrava JN";
         QTest::newRow("--print=mo") << "kestrava --print=mo" << QStringList{"movsb", "movsw"} << "kestrava --print=mov";
+        QTest::newRow("full width, as an input method types")
+            << QStringLiteral("kestrava --print ｍｏ") << QStringList{"movs", "movsb", "movsw"}
+            << "kestrava --print mov";
         QTest::newRow("the short options") << "kestrava -" << QStringList{"-h", "-v", "--version"} << "kestrava -";
     }
 
