@@ -104,9 +104,13 @@ int main(int argc, char *argv[])
     }
     void *module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        // dlerror() names the file and what is wrong with it.
-        say(QStringLiteral("cannot load the window: %1")
-                .arg(Escaping::shown(Escaping::decodeArgument(::dlerror()), 300)));
+        // dlerror() names the file and what is wrong with it; a program copied away from its module is the usual
+        // cause, and the terminal look-ups still work there.
+        say(QStringLiteral("cannot load the window: %1; start kestrava where it was built or installed, which finds "
+                           "its window beside it or in %2 from its folder; \"kestrava --print %3\" works from here")
+                .arg(Escaping::shown(Escaping::decodeArgument(::dlerror()), 300),
+                     QStringLiteral(KESTRAVA_WINDOW_MODULE_DIR),
+                     request.word.isEmpty() ? QStringLiteral("MNEMONIC") : request.word));
         return EXIT_FAILURE;
     }
     const auto start = reinterpret_cast<decltype(&kestrava_window_main)>(::dlsym(module, "kestrava_window_main"));

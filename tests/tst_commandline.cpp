@@ -572,6 +572,11 @@ private slots:
         const QString error = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(error.startsWith(QLatin1String("kestrava: cannot load the window: ")), qPrintable(error));
         QVERIFY2(error.contains(QLatin1String("kestrava-window.so")), qPrintable(error));
+        // What can be done from here: the look-up in the terminal, or the program where it is installed.
+        if (module != QLatin1String("Qt Core"))
+            QVERIFY2(error.contains(QLatin1String("where it was built or installed")) &&
+                         error.contains(QLatin1String("\"kestrava --print MOV\" works from here")),
+                     qPrintable(error));
         QCOMPARE(error.count(u'\n'), 1);
         QVERIFY2(!error.contains(QChar(0x1b)), qPrintable(error));
     }
