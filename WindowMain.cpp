@@ -38,7 +38,8 @@ void messages(QtMsgType type, const QMessageLogContext &context, const QString &
     const QString line = qFormatLogMessage(type, context, message);
     const QByteArray shown = line.isNull() ? QByteArray() : (Escaping::shownMessage(line) + u'\n').toUtf8();
     if (noDisplaySentence.isEmpty()) {
-        StandardStreams::writeError(shown);
+        if (!shown.isEmpty())
+            StandardStreams::writeError(shown);
         return;
     }
     if (type == QtFatalMsg) {
@@ -117,7 +118,8 @@ int run(const KestravaWindowStart &start)
     NoSessionBusStarted sessionBus(CommandLine::read(*start.argc, start.argv).display);
     forms::Application app(*start.argc, start.argv);
     noDisplaySentence.clear();
-    StandardStreams::writeError(std::exchange(heldMessages, {}));
+    if (!heldMessages.isEmpty())
+        StandardStreams::writeError(std::exchange(heldMessages, {}));
     sessionBus.bridgeLooked();
     forms::installQtChineseTextsBeforeFirstMenu(app);
     const QString word = QString::fromUtf8(start.word);
