@@ -8,10 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(g++ make cmake ccache pkg-config qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland
-                qt6-translations-l10n fonts-noto-cjk fonts-dejavu-core)
+                libxcb1-dev qt6-translations-l10n fonts-noto-cjk fonts-dejavu-core)
 TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils libbenchmark-dev appstream desktop-file-utils dpkg-dev valgrind
                clang-format lintian weston at-spi2-core python3-pyatspi dbus tmux vim neovim emacs-nox
-               elpa-eglot)
+               elpa-eglot kate dbus-x11)
 BENCH_PACKAGES=(hyperfine time)
 
 install_missing() {

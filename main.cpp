@@ -1,6 +1,7 @@
 // Starts the program: a terminal look-up or the language server on Qt Core alone, or the window, loaded only then.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cerrno>
 #include <climits>
@@ -18,12 +19,22 @@
 
 namespace {
 
-// What a start without a display is told; over ssh or in a console, the terminal look-up is what it wants.
-QByteArray noDisplay(const QString &word)
+// What a start without a display is told; over ssh or in a console, the terminal look-up is what it wants. A
+// display that is named (-display, DISPLAY, WAYLAND_DISPLAY) but cannot be opened is named in it.
+QByteArray noDisplay(const CommandLine::Request &request)
 {
-    return "kestrava needs a graphical display for its window: run it on a desktop, or under a virtual one with "
-           "\"xvfb-run -a kestrava\"; in a terminal, \"kestrava --print " +
-           (word.isEmpty() ? QByteArrayLiteral("MNEMONIC") : word.toUtf8()) + "\" prints the entry.\n";
+    QStringList named{request.display};
+    if (request.display.isEmpty())
+        named = {qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY")};
+    named.removeAll(QString());
+    const QString display =
+        named.isEmpty()
+            ? QStringLiteral("kestrava needs a graphical display")
+            : QStringLiteral("kestrava cannot open display %1").arg(Escaping::shown(named.join(QLatin1String(" or "))));
+    return display.toUtf8() +
+           " for its window: run it on a desktop, or under a virtual one with \"xvfb-run -a kestrava\"; in a "
+           "terminal, \"kestrava --print " +
+           (request.word.isEmpty() ? QByteArrayLiteral("MNEMONIC") : request.word.toUtf8()) + "\" prints the entry.\n";
 }
 
 // Whether a display is there to open: Qt's -platform and -display options count before the environment.
@@ -74,7 +85,7 @@ int main(int argc, char *argv[])
     const CommandLine::Request request = CommandLine::read(argc, argv);
     if (request.inTerminal)
         return CommandLine::runInTerminal(argc, argv);
-    const QByteArray noDisplaySentence = noDisplay(request.word);
+    const QByteArray noDisplaySentence = noDisplay(request);
     if (!displayExpected(request)) {
         StandardStreams::writeError(noDisplaySentence);
         return EXIT_FAILURE;
@@ -93,9 +104,13 @@ int main(int argc, char *argv[])
     }
     void *module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        // dlerror() names the file and what is wrong with it.
-        say(QStringLiteral("cannot load the window: %1")
-                .arg(Escaping::shown(Escaping::decodeArgument(::dlerror()), 300)));
+        // dlerror() names the file and what is wrong with it; a program copied away from its module is the usual
+        // cause, and the terminal look-ups still work there.
+        say(QStringLiteral("cannot load the window: %1; start kestrava where it was built or installed, which finds "
+                           "its window beside it or in %2 from its folder; \"kestrava --print %3\" works from here")
+                .arg(Escaping::shown(Escaping::decodeArgument(::dlerror()), 300),
+                     QStringLiteral(KESTRAVA_WINDOW_MODULE_DIR),
+                     request.word.isEmpty() ? QStringLiteral("MNEMONIC") : request.word));
         return EXIT_FAILURE;
     }
     const auto start = reinterpret_cast<decltype(&kestrava_window_main)>(::dlsym(module, "kestrava_window_main"));

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -71,6 +72,22 @@ QString runIntoAClosedPipe(const QString &script, bool sigpipeIgnored)
 QString lineFeeds(QString text)
 {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+// The processes that run with this environment variable's value, as /proc shows them: those a start left behind.
+QStringList processesWith(const QByteArray &variable)
+{
+    QStringList found;
+    const QStringList ids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString &id : ids) {
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(id));
+        if (!environment.open(QIODevice::ReadOnly) || !environment.readAll().split('\0').contains(variable))
+            continue;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(id));
+        if (command.open(QIODevice::ReadOnly))
+            found << id + u' ' + QString::fromLocal8Bit(command.readAll().replace('\0', ' '));
+    }
+    return found;
 }
 
 } // namespace
@@ -404,6 +421,9 @@ private slots:
         QTest::newRow("a word the window does not take")
             << QStringList{QStringLiteral("除法")}
             << QStringLiteral("kestrava: not a mnemonic: 除法 (--find looks for a text)");
+        QTest::newRow("-display without its value") << QStringList{"-display"} << "kestrava: -display needs a value";
+        QTest::newRow("-platform without its value")
+            << QStringList{"JNZ", "-platform"} << "kestrava: -platform needs a value";
         QTest::newRow("100,000 characters for the window")
             << QStringList{QString(100000, u'J')}
             << QStringLiteral("kestrava: not a mnemonic: %1… (--find looks for a text)").arg(QString(40, u'J'));
@@ -442,6 +462,35 @@ private slots:
                      QStringLiteral("; in a terminal, \"kestrava --print %1\" prints the entry.\n").arg(printed)),
                  qPrintable(result.err));
         QCOMPARE(result.err.count(u'\n'), 1);
+    }
+
+    // A display that is named but not there (no server on it): the program's one sentence, naming it, and none of
+    // Qt's lines about the platform that could not connect.
+    void aDisplayThatIsNotThereIsOneLine_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("DISPLAY") << R"sh(DISPLAY=:9999 exec "$0" JNZ)sh"
+                                 << ":9999";
+        QTest::newRow("-display") << R"sh(exec "$0" -display :9999 JNZ)sh"
+                                  << ":9999";
+        QTest::newRow("Wayland") << R"sh(QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=nowhere exec "$0" JNZ)sh"
+                                 << "nowhere";
+    }
+
+    void aDisplayThatIsNotThereIsOneLine()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, display);
+        const QTemporaryDir runtime;
+        const Run result = run({}, QStringLiteral("export XDG_RUNTIME_DIR='%1'; ").arg(runtime.path()) + script);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QString());
+        QCOMPARE(result.err,
+                 QStringLiteral("kestrava cannot open display %1 for its window: run it on a desktop, or under a "
+                                "virtual one with \"xvfb-run -a kestrava\"; in a terminal, \"kestrava --print JNZ\" "
+                                "prints the entry.\n")
+                     .arg(display));
     }
 
     // Qt repeats these values in its start-up warnings; they reach the terminal escaped, each line bounded.
@@ -521,6 +570,37 @@ private slots:
         QVERIFY(handedOver);
     }
 
+    // A desktop without a session bus: the window starts none (libdbus's dbus-launch, which would outlive it until
+    // the X server ends), leaves no process behind, and writes nothing into the home folder.
+    void aWindowWithoutASessionBusLeavesNothingBehind()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+            QSKIP("dbus-launch, which libdbus starts a bus with, is not installed (package dbus-x11)");
+        const XServer server(false);
+        QVERIFY2(server.isRunning(), "Xvfb could not be started");
+        QTemporaryDir home;
+        QTemporaryDir runtime;
+        QVERIFY(home.isValid() && runtime.isValid());
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("DISPLAY"), server.display());
+        environment.insert(QStringLiteral("KESTRAVA_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+        QProcess window;
+        window.setProcessEnvironment(environment);
+        window.start(qEnvironmentVariable("KESTRAVA_BINARY"), {QStringLiteral("JNZ")});
+        QVERIFY(window.waitForFinished(30000));
+        QCOMPARE(window.exitCode(), 0);
+        const QStringList left = processesWith("HOME=" + home.path().toLocal8Bit());
+        for (const QString &process : left)
+            ::kill(process.section(u' ', 0, 0).toInt(), SIGTERM);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+        const QStringList written =
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(u' ')));
+    }
+
     // The window lies in a module beside the program (in the build tree); a copy of the program without a sound
     // one says so in one line and ends with status 1.
     void aMissingOrBrokenWindowModuleIsOneLine_data()
@@ -562,6 +642,11 @@ private slots:
         const QString error = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(error.startsWith(QLatin1String("kestrava: cannot load the window: ")), qPrintable(error));
         QVERIFY2(error.contains(QLatin1String("kestrava-window.so")), qPrintable(error));
+        // What can be done from here: the look-up in the terminal, or the program where it is installed.
+        if (module != QLatin1String("Qt Core"))
+            QVERIFY2(error.contains(QLatin1String("where it was built or installed")) &&
+                         error.contains(QLatin1String("\"kestrava --print MOV\" works from here")),
+                     qPrintable(error));
         QCOMPARE(error.count(u'\n'), 1);
         QVERIFY2(!error.contains(QChar(0x1b)), qPrintable(error));
     }

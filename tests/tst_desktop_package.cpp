@@ -246,6 +246,23 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
+    // The program and its module are built with Debian's hardening: lintian, told everything it notices, names no
+    // hardening tag (fortified functions, read-only relocations, bound at start, position-independent).
+    void lintianFindsTheProgramHardened()
+    {
+        const QString deb = packageFile();
+        QVERIFY(!deb.isEmpty());
+        const Result lintian =
+            run(QStringLiteral("lintian"), {QStringLiteral("--pedantic"), QStringLiteral("-I"), deb});
+        QVERIFY2(lintian.exitCode >= 0, qPrintable(lintian.output));
+        const QRegularExpression hardening(QStringLiteral("^\\w: kestrava: hardening-.*$"),
+                                           QRegularExpression::MultilineOption);
+        QStringList tags;
+        for (auto it = hardening.globalMatch(lintian.output); it.hasNext();)
+            tags << it.next().captured();
+        QVERIFY2(tags.isEmpty(), qPrintable(tags.join(u'\n')));
+    }
+
     // Owners and modes as Debian wants them; the gzipped files carry no time stamp, so the package is reproducible.
     void debianPackageFilesHaveTheirModes_data()
     {
@@ -301,6 +318,8 @@ private slots:
              {"--print", "--find", "--list", "--lsp", "--help", "--version", "MNEMONIC", "EXIT STATUS",
               "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "FILES", "EXAMPLES", "keywordprg"})
             QVERIFY2(text.contains(QLatin1String(word)), word);
+        // The Chinese example reaches the terminal as Chinese, not as escapes or question marks.
+        QVERIFY2(text.contains(QStringLiteral("kestrava --find 除法")), qPrintable(text.section(u'\n', -40)));
     }
 
     // What the program keeps on disk is said, in the manual's FILES and in the metainfo: its socket and lock file,
@@ -312,7 +331,8 @@ private slots:
         QVERIFY_RUN(gunzip);
         const QString &manual = gunzip.output;
         const QString files = manual.section(QStringLiteral(".SH FILES"), 1).section(QStringLiteral(".SH "), 0, 0);
-        for (const char *said : {"socket", "lock file", "XDG_RUNTIME_DIR", "~/.cache/kestrava", "qtbase_zh_CN.qm"})
+        for (const char *said : {"socket", "lock file", "XDG_RUNTIME_DIR", "~/.cache/kestrava", "qtbase_zh_CN.qm",
+                                 "/tmp/runtime\\-USER", "DBUS_SESSION_BUS_ADDRESS", "~/.dbus/session\\-bus/"})
             QVERIFY2(files.contains(QLatin1String(said)), said);
         QFile metainfo(m_root + QStringLiteral("/share/metainfo/%1.metainfo.xml").arg(QLatin1String(AppId)));
         QVERIFY(metainfo.open(QIODevice::ReadOnly));

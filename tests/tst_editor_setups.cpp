@@ -202,6 +202,38 @@ private slots:
                  qPrintable(screen));
     }
 
+    // Neovim 0.7.2 with the init.lua of docs/editors.md: K on a mnemonic floats its entry, <C-x><C-o> completes
+    // with each mnemonic's heading, through the server, as a user presses them.
+    void neovimsKeysReachTheLanguageServer()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("nvim")).isEmpty())
+            QSKIP("nvim is not installed (package neovim)");
+        QTemporaryDir home;
+        Terminal terminal(home);
+        const QString setUpLua = setUp(QStringLiteral("lua"));
+        QVERIFY2(!setUpLua.isEmpty(), "docs/editors.md has a lua block");
+        QVERIFY(write(home.filePath(QStringLiteral(".config/nvim/init.lua")), setUpLua));
+        QVERIFY(terminal.start({QStringLiteral("nvim"), QStringLiteral("test.asm")}));
+        QVERIFY2(terminal.shows(QStringLiteral("jnz done")), qPrintable(terminal.screen()));
+        // Until the server has answered `initialize` the buffer is not attached, and K is still Neovim's own.
+        const QString attached = QStringLiteral("omnifunc=v:lua.vim.lsp.omnifunc");
+        const bool served = QTest::qWaitFor(
+            [&] {
+                terminal.press({QStringLiteral(":set omnifunc?"), QStringLiteral("Enter")});
+                return QTest::qWaitFor([&] { return terminal.screen().contains(attached); }, 500);
+            },
+            Wait);
+        QVERIFY2(served, qPrintable(terminal.screen()));
+        QCOMPARE(terminal.started(1), QStringList{QStringLiteral("--lsp")});
+
+        terminal.press({QStringLiteral("K")});
+        QVERIFY2(terminal.shows(heading(QStringLiteral("jnz"))), qPrintable(terminal.screen()));
+        terminal.press({QStringLiteral("Escape"), QStringLiteral("G"), QStringLiteral("o"), QStringLiteral("mo"),
+                        QStringLiteral("C-x"), QStringLiteral("C-o")});
+        QVERIFY2(terminal.shows(heading(QStringLiteral("mov"))), qPrintable(terminal.screen()));
+        QVERIFY2(terminal.showsWord(QStringLiteral("movsw")), qPrintable(terminal.screen()));
+    }
+
     // The completion in an interactive bash, as readline splits and completes the line.
     void bashCompletesInATerminal_data()
     {
@@ -210,6 +242,9 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("mixed case") << "kestrava Jn" << QStringList{"JNA", "JNAE", "JNZ"} << "kestrava JN";
         QTest::newRow("--print=mo") << "kestrava --print=mo" << QStringList{"movsb", "movsw"} << "kestrava --print=mov";
+        QTest::newRow("full width, as an input method types")
+            << QStringLiteral("kestrava --print ｍｏ") << QStringList{"movs", "movsb", "movsw"}
+            << "kestrava --print mov";
         QTest::newRow("the short options") << "kestrava -" << QStringList{"-h", "-v", "--version"} << "kestrava -";
     }
 

@@ -90,8 +90,8 @@ QStringList decodedArguments(int argc, char *argv[])
 }
 
 // The arguments without Qt's own options; the values of -display and -platform go to `qt` where one is given (the
-// last, as Qt takes them).
-QStringList withoutQtOptions(const QStringList &arguments, Request *qt = nullptr)
+// last, as Qt takes them). A Qt option that takes a value but ends the line without one goes to `lacking`.
+QStringList withoutQtOptions(const QStringList &arguments, Request *qt = nullptr, QString *lacking = nullptr)
 {
     QStringList kept{arguments.constFirst()};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -110,6 +110,8 @@ QStringList withoutQtOptions(const QStringList &arguments, Request *qt = nullptr
         if (argument.startsWith(u'-') && argument.size() > 1) {
             const QStringView name = QStringView(argument).sliced(argument.startsWith(QLatin1String("--")) ? 2 : 1);
             if (isQtOption(name, takesValue)) {
+                if (takesValue && i + 1 == arguments.size() && lacking)
+                    *lacking = argument;
                 if (takesValue && ++i < arguments.size() && qt) {
                     if (name == QLatin1String("display"))
                         qt->display = arguments[i];
@@ -252,7 +254,9 @@ Request read(int argc, char *argv[])
     QCommandLineParser parser;
     const Options options(parser);
     Request request;
-    if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv), &request)) || !parser.optionNames().isEmpty()) {
+    QString lacking;
+    if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv), &request, &lacking)) ||
+        !parser.optionNames().isEmpty() || !lacking.isEmpty()) {
         request.inTerminal = true;
         return request;
     }
@@ -273,8 +277,12 @@ int lookUp(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRAVA_VERSION));
     QCommandLineParser parser;
     const Options options(parser);
-    if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv))))
+    QString lacking;
+    if (!parser.parse(withoutQtOptions(decodedArguments(argc, argv), nullptr, &lacking)))
         return usageError(parser, parseError(parser));
+    // Qt would open a display no one named, or take nothing for the style.
+    if (!lacking.isEmpty())
+        return usageError(parser, QStringLiteral("%1 needs a value").arg(Escaping::shown(lacking)));
     if (parser.isSet(options.help))
         return answer(helpText(parser));
     if (parser.isSet(options.version))
