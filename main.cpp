@@ -3,13 +3,12 @@
 #include <QString>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <optional>
-#include <unistd.h>
+#include <variant>
 
+#include "WindowModule.h"
 #include "WindowStart.h"
 #include "core/cli/CommandLine.h"
 #include "core/text/Escaping.h"
@@ -38,22 +37,6 @@ bool displayExpected(const CommandLine::Request &request)
 }
 
 using StandardStreams::say;
-
-// The window's module: beside the program in the build tree, or where it is installed relative to the program.
-// Found from the program's own file, never from the environment or the current folder.
-QByteArray windowModule()
-{
-    char self[PATH_MAX];
-    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (size <= 0)
-        return {};
-    const QByteArray program(self, size);
-    const QByteArray folder = program.left(program.lastIndexOf('/') + 1);
-    const QByteArray beside = folder + KESTRAVA_WINDOW_MODULE;
-    if (::access(beside.constData(), F_OK) == 0)
-        return beside;
-    return folder + KESTRAVA_WINDOW_MODULE_DIR "/" KESTRAVA_WINDOW_MODULE;
-}
 
 // The window's module serves the session once its first frame is shown.
 void listen(void *session, void (*requested)(const char *word))
@@ -85,26 +68,20 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = session.handOver(request.word))
         return *status;
     // This start shows the window: its module, and with it Qt's GUI libraries, are loaded now.
-    const QByteArray path = windowModule();
+    const QByteArray path = WindowModule::path();
     if (path.isEmpty()) {
         say(QStringLiteral("cannot find the program's own file to load the window from: %1")
                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return EXIT_FAILURE;
     }
-    void *module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        // dlerror() names the file and what is wrong with it.
-        say(QStringLiteral("cannot load the window: %1")
-                .arg(Escaping::shown(Escaping::decodeArgument(::dlerror()), 300)));
-        return EXIT_FAILURE;
-    }
-    const auto start = reinterpret_cast<decltype(&kestrava_window_main)>(::dlsym(module, "kestrava_window_main"));
-    if (!start) {
-        say(QStringLiteral("cannot load the window: %1 has no entry point kestrava_window_main")
-                .arg(Escaping::shown(Escaping::decodeArgument(path.constData()), 300)));
+    const auto loaded = WindowModule::load(path);
+    if (const auto *refused = std::get_if<WindowModule::Refusal>(&loaded)) {
+        say(QStringLiteral("cannot load the window: %1: %2")
+                .arg(Escaping::shown(Escaping::decodeArgument(path.constData()), 300),
+                     Escaping::shown(refused->reason, 300)));
         return EXIT_FAILURE;
     }
     const QByteArray word = request.word.toUtf8();
     const KestravaWindowStart window{&argc, argv, word.constData(), noDisplaySentence.constData(), &session, listen};
-    return start(&window);
+    return std::get<const KestravaWindowInterface *>(loaded)->main(&window);
 }

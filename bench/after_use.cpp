@@ -2,7 +2,8 @@
 // the floor's, then ends; the start-up runner reads the process's peak resident memory.
 //   after_use program MODULE   the program's window, from its module (kestrava-window.so) as the program loads it
 //   after_use floor            the floor's window
-// Ends with status 1 if an entry was not shown. It links Qt alone: the program's window brings its own code.
+// Ends with status 1 if an entry was not shown. Built twice: after_use_floor links Qt alone, after_use the core's
+// rooms that the program gives the window's module, as the program does.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -77,16 +78,15 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], "program") == 0) {
         void *module = ::dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
-        const auto start =
-            module ? reinterpret_cast<decltype(&kestrava_window_main)>(::dlsym(module, "kestrava_window_main"))
-                   : nullptr;
-        if (!start) {
+        const auto *window =
+            module ? static_cast<const KestravaWindowInterface *>(::dlsym(module, KESTRAVA_WINDOW_INTERFACE)) : nullptr;
+        if (!window || window->version != KestravaWindowInterfaceVersion) {
             std::fprintf(stderr, "after_use: cannot load the window from %s\n", argv[2]);
             return 1;
         }
         int count = 1;
-        const KestravaWindowStart window{&count, argv, "", "", nullptr, noSession};
-        return start(&window);
+        const KestravaWindowStart start{&count, argv, "", "", nullptr, noSession};
+        return window->main(&start);
     }
     if (argc != 2 || std::strcmp(argv[1], "floor") != 0) {
         std::fprintf(stderr, "usage: after_use program MODULE | after_use floor\n");

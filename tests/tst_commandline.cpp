@@ -1,6 +1,7 @@
 // The terminal look-ups of the real program, run with no display and an environment of PATH alone.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -8,9 +9,11 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "LookupFixture.h"
+#include "WindowStart.h"
 #include "XServer.h"
 #include "core/text/Escaping.h"
 
@@ -452,18 +455,34 @@ private slots:
     }
 
     // The window lies in a module beside the program (in the build tree); a copy of the program without a sound
-    // one says so in one line and ends with status 1.
+    // one says so in one line and ends with status 1: it never crashes on the module (SIGSEGV, SIGBUS), never waits
+    // on it, and calls nothing in a module of another interface.
     void aMissingOrBrokenWindowModuleIsOneLine_data()
     {
         QTest::addColumn<QString>("module");
-        QTest::newRow("missing") << QString();
-        QTest::newRow("not a library") << QStringLiteral("text");
-        QTest::newRow("a library without the entry point") << QStringLiteral("Qt Core");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QString() << QStringLiteral("No such file or directory");
+        QTest::newRow("not a library") << QStringLiteral("text") << QStringLiteral("not a library");
+        QTest::newRow("empty") << QStringLiteral("empty") << QStringLiteral("empty");
+        QTest::newRow("cut short") << QStringLiteral("half") << QStringLiteral("cut short or damaged");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo") << QStringLiteral("a FIFO, not a library");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("a folder, not a library");
+        QTest::newRow("a device") << QStringLiteral("/dev/zero") << QStringLiteral("not a regular file");
+        QTest::newRow("a library without the interface")
+            << QStringLiteral("Qt Core") << QStringLiteral("no kestrava_window_interface");
+        QTest::newRow("the entry point before the interface")
+            << QStringLiteral("bad_window_old_entry.so") << QStringLiteral("no kestrava_window_interface");
+        QTest::newRow("the interface's name on a function")
+            << QStringLiteral("bad_window_function.so")
+            << QStringLiteral("a kestrava_window_interface of another kind");
+        QTest::newRow("another interface version") << QStringLiteral("bad_window_other_version.so")
+                                                   << QStringLiteral("interface version 2, this program needs 1");
     }
 
     void aMissingOrBrokenWindowModuleIsOneLine()
     {
         QFETCH(QString, module);
+        QFETCH(QString, reason);
         const QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString program = folder.filePath(QStringLiteral("kestrava"));
@@ -473,10 +492,31 @@ private slots:
             QFile file(modulePath);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("\x1b[2J not a library\n");
+        } else if (module == QLatin1String("empty")) {
+            QFile file(modulePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (module == QLatin1String("half")) {
+            // The program's own module, its first 16 KiB: the headers are there, the parts they name to be loaded
+            // are not (the debugging sections at its end could go without harm).
+            QFile whole(QFileInfo(qEnvironmentVariable("KESTRAVA_BINARY"))
+                            .dir()
+                            .filePath(QStringLiteral("kestrava-window.so")));
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            QFile half(modulePath);
+            QVERIFY(half.open(QIODevice::WriteOnly));
+            half.write(whole.read(16384));
+        } else if (module == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(modulePath).constData(), 0600), 0);
+        } else if (module == QLatin1String("folder")) {
+            QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("kestrava-window.so")));
+        } else if (module.startsWith(u'/')) {
+            QVERIFY(QFile::link(module, modulePath));
         } else if (module == QLatin1String("Qt Core")) {
             Dl_info info{};
             QVERIFY(::dladdr(reinterpret_cast<void *>(&qVersion), &info) != 0 && info.dli_fname);
             QVERIFY(QFile::link(QString::fromLocal8Bit(info.dli_fname), modulePath));
+        } else if (!module.isEmpty()) {
+            QVERIFY(QFile::copy(QDir(qEnvironmentVariable("KESTRAVA_BAD_MODULES")).filePath(module), modulePath));
         }
         QProcess process;
         QProcessEnvironment environment;
@@ -491,7 +531,7 @@ private slots:
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
         const QString error = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(error.startsWith(QLatin1String("kestrava: cannot load the window: ")), qPrintable(error));
-        QVERIFY2(error.contains(QLatin1String("kestrava-window.so")), qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String("kestrava-window.so: ") + reason), qPrintable(error));
         QCOMPARE(error.count(u'\n'), 1);
         QVERIFY2(!error.contains(QChar(0x1b)), qPrintable(error));
     }
