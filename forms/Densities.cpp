@@ -1,10 +1,10 @@
 // A picture of the definitions at every density, each density's file decoded when it is first drawn.
 #include "forms/Densities.h"
 
-#include <QFileInfo>
+#include "forms/Runtime.h"
+
 #include <QHash>
 #include <QIconEngine>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
@@ -21,7 +21,7 @@ public:
     // (resources/generator/Density.h); only the layout's file is read, its header alone.
     explicit DensityIconEngine(const QString &resource) : m_resource(resource)
     {
-        const QSize layout = QImageReader(resource, QFileInfo(resource).suffix().toLatin1()).size();
+        const QSize layout = Runtime::pictureSize(resource);
         for (std::size_t i = 0; i < Densities.size(); ++i) {
             if (layout.isValid())
                 m_sizes[i] = QSize(int(std::lround(layout.width() * Densities[i])),
@@ -65,10 +65,8 @@ public:
         if (chosen < 0)
             return {};
         QPixmap &decoded = m_decoded[chosen];
-        if (decoded.isNull()) {
-            const QByteArray format = QFileInfo(m_resource).suffix().toLatin1();
-            decoded = QPixmap(densityFileName(m_resource, Densities[chosen]), format.constData());
-        }
+        if (decoded.isNull())
+            decoded = Runtime::picture(densityFileName(m_resource, Densities[chosen]));
         if (decoded.width() <= size.width() && decoded.height() <= size.height())
             return decoded;
         return decoded.scaled(decoded.size().scaled(size, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
