@@ -454,6 +454,50 @@ private slots:
         QVERIFY(handedOver);
     }
 
+    // The module is looked for beside the program's own file as the kernel names it: a symbolic link stands for
+    // the real program, whose module it loads; a hard link is the program under another name, in its own folder,
+    // where the module beside it is the one looked for.
+    void theModuleIsTheOneBesideTheProgramsOwnFile_data()
+    {
+        QTest::addColumn<bool>("symbolic");
+        QTest::newRow("a symbolic link to the program") << true;
+        QTest::newRow("a hard link to the program") << false;
+    }
+
+    void theModuleIsTheOneBesideTheProgramsOwnFile()
+    {
+        QFETCH(bool, symbolic);
+        const QString binary = qEnvironmentVariable("KESTRAVA_BINARY");
+        // In the build tree, so that a hard link stays on the program's file system.
+        const QTemporaryDir folder(QFileInfo(binary).dir().filePath(QStringLiteral("link-XXXXXX")));
+        QVERIFY(folder.isValid());
+        const QString program = folder.filePath(QStringLiteral("kestrava"));
+        if (symbolic)
+            QVERIFY(QFile::link(binary, program));
+        else
+            QCOMPARE(::link(QFile::encodeName(binary).constData(), QFile::encodeName(program).constData()), 0);
+        QFile decoy(folder.filePath(QStringLiteral("kestrava-window.so")));
+        QVERIFY(decoy.open(QIODevice::WriteOnly));
+        decoy.write("not a library\n");
+        decoy.close();
+        QProcess process;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("KESTRAVA_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+        process.start(program, {QStringLiteral("MOV")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        const QString error = QString::fromUtf8(process.readAllStandardError());
+        if (symbolic) {
+            QVERIFY2(process.exitCode() == 0, qPrintable(error));
+        } else {
+            QCOMPARE(process.exitCode(), 1);
+            QVERIFY2(error.contains(decoy.fileName() + QLatin1String(": not a library")), qPrintable(error));
+        }
+    }
+
     // The window lies in a module beside the program (in the build tree); a copy of the program without a sound
     // one says so in one line and ends with status 1: it never crashes on the module (SIGSEGV, SIGBUS), never waits
     // on it, and calls nothing in a module of another interface.
