@@ -107,14 +107,17 @@ std::variant<const KestravaWindowInterface *, Refusal> interfaceOf(void *module)
     if (!symbol || ::dladdr1(symbol, &info, &found, RTLD_DL_SYMENT) == 0 || !found)
         return Refusal{QStringLiteral("no " KESTRAVA_WINDOW_INTERFACE)};
     const auto *entry = static_cast<const ElfW(Sym) *>(found);
-    // The symbol's type is read alike in both ELF classes.
-    if (ELF64_ST_TYPE(entry->st_info) != STT_OBJECT || entry->st_size != sizeof(KestravaWindowInterface))
+    // The version comes first in every version of the structure: it is read before the size is judged, so that a
+    // module of another version is called that. The symbol's type is read alike in both ELF classes.
+    if (ELF64_ST_TYPE(entry->st_info) != STT_OBJECT || entry->st_size < sizeof(KestravaWindowInterface::version))
         return Refusal{QStringLiteral("a " KESTRAVA_WINDOW_INTERFACE " of another kind")};
     const auto *interface = static_cast<const KestravaWindowInterface *>(symbol);
     if (interface->version != KestravaWindowInterfaceVersion)
         return Refusal{QStringLiteral("interface version %1, this program needs %2")
                            .arg(interface->version)
                            .arg(KestravaWindowInterfaceVersion)};
+    if (entry->st_size != sizeof(KestravaWindowInterface))
+        return Refusal{QStringLiteral("a " KESTRAVA_WINDOW_INTERFACE " of another kind")};
     if (!interface->main)
         return Refusal{QStringLiteral("no entry")};
     return interface;
@@ -148,7 +151,7 @@ std::variant<const KestravaWindowInterface *, Refusal> load(const QByteArray &pa
     const QByteArray opened = "/proc/self/fd/" + QByteArray::number(file.get());
     // RTLD_LAZY binds lazily only what is not the module's own: the module is linked with -z now, so each symbol it
     // uses is bound here or the load fails. Binding Qt's GUI libraries whole at once as well (RTLD_NOW) cost some
-    // 4 million instructions before the first frame.
+    // 2 million instructions before the first frame.
     void *module = ::dlopen(opened.constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         // dlerror() names the descriptor's path first: what follows it is the loader's reason.

@@ -27,6 +27,7 @@ struct KestravaWindowStart
 // binds to (text and table) offer changes in a way an older module or program would misread.
 struct KestravaWindowInterface
 {
+    // First in every version of this structure.
     unsigned version;
     // Makes the application, shows the lookup window and runs until it ends; returns the exit status.
     int (*main)(const KestravaWindowStart *start);
