@@ -142,9 +142,7 @@ int run(const KestravaWindowStart &start)
     return app.exec();
 }
 
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) int kestrava_window_main(const KestravaWindowStart *start)
+int windowMain(const KestravaWindowStart *start)
 {
     // Nothing is thrown back into the program, which knows only C.
     try {
@@ -156,3 +154,8 @@ extern "C" __attribute__((visibility("default"))) int kestrava_window_main(const
     }
     return EXIT_FAILURE;
 }
+
+} // namespace
+
+extern "C" __attribute__((visibility("default")))
+const KestravaWindowInterface kestrava_window_interface{KestravaWindowInterfaceVersion, windowMain};

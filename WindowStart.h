@@ -21,11 +21,24 @@ struct KestravaWindowStart
     void (*listen)(void *session, void (*requested)(const char *word));
 };
 
-// Makes the application, shows the lookup window and runs until it ends; returns the exit status.
-int kestrava_window_main(const KestravaWindowStart *start);
+// What the module exports, under the name kestrava_window_interface: the version of this interface it was built
+// with, then its entry. The program reads the version before it calls anything; a module of another version is
+// refused. Count the version up whenever KestravaWindowStart, this structure or what the core's rooms the module
+// binds to (text and table) offer changes in a way an older module or program would misread.
+struct KestravaWindowInterface
+{
+    // First in every version of this structure.
+    unsigned version;
+    // Makes the application, shows the lookup window and runs until it ends; returns the exit status.
+    int (*main)(const KestravaWindowStart *start);
+};
 
 } // extern "C"
+
+inline constexpr unsigned KestravaWindowInterfaceVersion = 1;
 
 // The module's file name, and where it lies relative to the program: beside it in the build tree, in
 // KESTRAVA_WINDOW_MODULE_DIR (set at configure time) when installed.
 #define KESTRAVA_WINDOW_MODULE "kestrava-window.so"
+// The name of its one exported symbol.
+#define KESTRAVA_WINDOW_INTERFACE "kestrava_window_interface"

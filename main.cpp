@@ -4,13 +4,12 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <optional>
-#include <unistd.h>
+#include <variant>
 
+#include "WindowModule.h"
 #include "WindowStart.h"
 #include "core/cli/CommandLine.h"
 #include "core/text/Escaping.h"
@@ -50,22 +49,6 @@ bool displayExpected(const CommandLine::Request &request)
 
 using StandardStreams::say;
 
-// The window's module: beside the program in the build tree, or where it is installed relative to the program.
-// Found from the program's own file, never from the environment or the current folder.
-QByteArray windowModule()
-{
-    char self[PATH_MAX];
-    const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (size <= 0)
-        return {};
-    const QByteArray program(self, size);
-    const QByteArray folder = program.left(program.lastIndexOf('/') + 1);
-    const QByteArray beside = folder + KESTRAVA_WINDOW_MODULE;
-    if (::access(beside.constData(), F_OK) == 0)
-        return beside;
-    return folder + KESTRAVA_WINDOW_MODULE_DIR "/" KESTRAVA_WINDOW_MODULE;
-}
-
 // The window's module serves the session once its first frame is shown.
 void listen(void *session, void (*requested)(const char *word))
 {
@@ -96,30 +79,24 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = session.handOver(request.word))
         return *status;
     // This start shows the window: its module, and with it Qt's GUI libraries, are loaded now.
-    const QByteArray path = windowModule();
+    const QByteArray path = WindowModule::path();
     if (path.isEmpty()) {
         say(QStringLiteral("cannot find the program's own file to load the window from: %1")
                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return EXIT_FAILURE;
     }
-    void *module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        // dlerror() names the file and what is wrong with it; a program copied away from its module is the usual
-        // cause, and the terminal look-ups still work there.
-        say(QStringLiteral("cannot load the window: %1; start kestrava where it was built or installed, which finds "
-                           "its window beside it or in %2 from its folder; \"kestrava --print %3\" works from here")
-                .arg(Escaping::shown(Escaping::decodeArgument(::dlerror()), 300),
-                     QStringLiteral(KESTRAVA_WINDOW_MODULE_DIR),
+    const auto loaded = WindowModule::load(path);
+    if (const auto *refused = std::get_if<WindowModule::Refusal>(&loaded)) {
+        // A program copied away from its module is the usual cause, and the terminal look-ups still work there.
+        say(QStringLiteral(
+                "cannot load the window: %1: %2; start kestrava where it was built or installed, which finds "
+                "its window beside it or in %3 from its folder; \"kestrava --print %4\" works from here")
+                .arg(Escaping::shown(Escaping::decodeArgument(path.constData()), 300),
+                     Escaping::shown(refused->reason, 300), QStringLiteral(KESTRAVA_WINDOW_MODULE_DIR),
                      request.word.isEmpty() ? QStringLiteral("MNEMONIC") : request.word));
-        return EXIT_FAILURE;
-    }
-    const auto start = reinterpret_cast<decltype(&kestrava_window_main)>(::dlsym(module, "kestrava_window_main"));
-    if (!start) {
-        say(QStringLiteral("cannot load the window: %1 has no entry point kestrava_window_main")
-                .arg(Escaping::shown(Escaping::decodeArgument(path.constData()), 300)));
         return EXIT_FAILURE;
     }
     const QByteArray word = request.word.toUtf8();
     const KestravaWindowStart window{&argc, argv, word.constData(), noDisplaySentence.constData(), &session, listen};
-    return start(&window);
+    return std::get<const KestravaWindowInterface *>(loaded)->main(&window);
 }

@@ -18,5 +18,5 @@ KESTRAVA_EXIT_AFTER_FIRST_FRAME=1 "$build/bench/startup" "$runs" \
     "floor=$build/bench/lookup_floor" \
     "minimal=$build/bench/startup_reference"
 "$build/bench/startup" "$use_runs" \
-    "kestrava-after-use=$build/bench/after_use,program" \
-    "floor-after-use=$build/bench/after_use,floor"
+    "kestrava-after-use=$build/bench/after_use,program,$build/kestrava-window.so" \
+    "floor-after-use=$build/bench/after_use_floor,floor"

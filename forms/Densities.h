@@ -1,7 +1,6 @@
 // The screen densities every picture of the definitions is made at, and how a density's file is named.
 #pragma once
 
-#include <QHash>
 #include <QIcon>
 #include <QString>
 
@@ -21,20 +20,11 @@ inline QString densityFileName(const QString &name, double density)
     return name.left(dot) + QStringLiteral("@%1x").arg(density) + name.mid(dot);
 }
 
-// A picture of the definitions at every density, for QIcon::pixmap(size, ratio) to pick from. Made once for the
-// program: every window that shows it shares its decoded versions, so a window opened again costs no memory.
-inline QIcon densityIcon(const QString &resource)
-{
-    // Never destroyed: a static destroyed after the application object would free pixmaps once Qt is gone.
-    static auto *made = new QHash<QString, QIcon>;
-    auto found = made->constFind(resource);
-    if (found == made->cend()) {
-        QIcon icon;
-        for (const double density : Densities)
-            icon.addFile(densityFileName(resource, density));
-        found = made->insert(resource, icon);
-    }
-    return *found;
-}
+// A picture of the definitions at every density, for QIcon::pixmap(size, ratio) to pick from as QIcon picks from
+// files it was given. Unlike QIcon::addFile, which decodes every file when it is added, a density's file is decoded
+// when a pixmap is first asked of it (the others' sizes come from their headers): a window on a screen of ratio 1
+// decodes one file of the four. Made once for the program: every window that shows it shares its decoded
+// versions, so a window opened again costs no memory.
+QIcon densityIcon(const QString &resource);
 
 } // namespace forms

@@ -175,6 +175,13 @@ QPixmap Runtime::picture(const QString &resource)
     return QPixmap::fromImage(reader.read());
 }
 
+QSize Runtime::pictureSize(const QString &resource)
+{
+    QImageReader reader;
+    readByName(reader, resource);
+    return reader.size();
+}
+
 bool Runtime::openWebAddress(const QString &address)
 {
     return QDesktopServices::openUrl(QUrl(address));

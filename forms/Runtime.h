@@ -55,6 +55,8 @@ public:
     // A picture of the definitions (a resource), decoded by the reader of the format its name ends in. Left
     // to guess, Qt would load every image plugin to ask whether it reads the picture.
     static QPixmap picture(const QString &resource);
+    // Its size, from its header alone, by the same reader.
+    static QSize pictureSize(const QString &resource);
 
     // Hands a web address to the desktop, as its default action for such an address.
     static bool openWebAddress(const QString &address);

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/table/ListMatch.h"
+#include "core/text/Descriptor.h"
 #include "core/text/Escaping.h"
 #include "core/text/StandardStreams.h"
 
@@ -134,24 +135,6 @@ bool isOwnPeer(int socket)
     socklen_t size = sizeof peer;
     return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
 }
-
-// A descriptor closed when it goes.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 enum class Asked {
     Answered,

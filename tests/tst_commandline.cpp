@@ -1,6 +1,7 @@
 // The terminal look-ups of the real program, run with no display and an environment of PATH alone.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -9,10 +10,12 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "LookupFixture.h"
 #include "SanitizerSettings.h"
+#include "WindowStart.h"
 #include "XServer.h"
 #include "core/text/Escaping.h"
 
@@ -601,19 +604,79 @@ private slots:
         QVERIFY2(written.isEmpty(), qPrintable(written.join(u' ')));
     }
 
+    // The module is looked for beside the program's own file as the kernel names it: a symbolic link stands for
+    // the real program, whose module it loads; a hard link is the program under another name, in its own folder,
+    // where the module beside it is the one looked for.
+    void theModuleIsTheOneBesideTheProgramsOwnFile_data()
+    {
+        QTest::addColumn<bool>("symbolic");
+        QTest::newRow("a symbolic link to the program") << true;
+        QTest::newRow("a hard link to the program") << false;
+    }
+
+    void theModuleIsTheOneBesideTheProgramsOwnFile()
+    {
+        QFETCH(bool, symbolic);
+        const QString binary = qEnvironmentVariable("KESTRAVA_BINARY");
+        // In the build tree, so that a hard link stays on the program's file system.
+        const QTemporaryDir folder(QFileInfo(binary).dir().filePath(QStringLiteral("link-XXXXXX")));
+        QVERIFY(folder.isValid());
+        const QString program = folder.filePath(QStringLiteral("kestrava"));
+        if (symbolic)
+            QVERIFY(QFile::link(binary, program));
+        else
+            QCOMPARE(::link(QFile::encodeName(binary).constData(), QFile::encodeName(program).constData()), 0);
+        QFile decoy(folder.filePath(QStringLiteral("kestrava-window.so")));
+        QVERIFY(decoy.open(QIODevice::WriteOnly));
+        decoy.write("not a library\n");
+        decoy.close();
+        QProcess process;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("KESTRAVA_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+        process.start(program, {QStringLiteral("MOV")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        const QString error = QString::fromUtf8(process.readAllStandardError());
+        if (symbolic) {
+            QVERIFY2(process.exitCode() == 0, qPrintable(error));
+        } else {
+            QCOMPARE(process.exitCode(), 1);
+            QVERIFY2(error.contains(decoy.fileName() + QLatin1String(": not a library")), qPrintable(error));
+        }
+    }
+
     // The window lies in a module beside the program (in the build tree); a copy of the program without a sound
-    // one says so in one line and ends with status 1.
+    // one says so in one line and ends with status 1: it never crashes on the module (SIGSEGV, SIGBUS), never waits
+    // on it, and calls nothing in a module of another interface.
     void aMissingOrBrokenWindowModuleIsOneLine_data()
     {
         QTest::addColumn<QString>("module");
-        QTest::newRow("missing") << QString();
-        QTest::newRow("not a library") << QStringLiteral("text");
-        QTest::newRow("a library without the entry point") << QStringLiteral("Qt Core");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QString() << QStringLiteral("No such file or directory");
+        QTest::newRow("not a library") << QStringLiteral("text") << QStringLiteral("not a library");
+        QTest::newRow("empty") << QStringLiteral("empty") << QStringLiteral("empty");
+        QTest::newRow("cut short") << QStringLiteral("half") << QStringLiteral("cut short or damaged");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo") << QStringLiteral("a FIFO, not a library");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("a folder, not a library");
+        QTest::newRow("a device") << QStringLiteral("/dev/zero") << QStringLiteral("not a regular file");
+        QTest::newRow("a library without the interface")
+            << QStringLiteral("Qt Core") << QStringLiteral("no kestrava_window_interface");
+        QTest::newRow("the entry point before the interface")
+            << QStringLiteral("bad_window_old_entry.so") << QStringLiteral("no kestrava_window_interface");
+        QTest::newRow("the interface's name on a function")
+            << QStringLiteral("bad_window_function.so")
+            << QStringLiteral("a kestrava_window_interface of another kind");
+        QTest::newRow("another interface version") << QStringLiteral("bad_window_other_version.so")
+                                                   << QStringLiteral("interface version 2, this program needs 1");
     }
 
     void aMissingOrBrokenWindowModuleIsOneLine()
     {
         QFETCH(QString, module);
+        QFETCH(QString, reason);
         const QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString program = folder.filePath(QStringLiteral("kestrava"));
@@ -623,10 +686,31 @@ private slots:
             QFile file(modulePath);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("\x1b[2J not a library\n");
+        } else if (module == QLatin1String("empty")) {
+            QFile file(modulePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (module == QLatin1String("half")) {
+            // The program's own module, its first 16 KiB: the headers are there, the parts they name to be loaded
+            // are not (the debugging sections at its end could go without harm).
+            QFile whole(QFileInfo(qEnvironmentVariable("KESTRAVA_BINARY"))
+                            .dir()
+                            .filePath(QStringLiteral("kestrava-window.so")));
+            QVERIFY(whole.open(QIODevice::ReadOnly));
+            QFile half(modulePath);
+            QVERIFY(half.open(QIODevice::WriteOnly));
+            half.write(whole.read(16384));
+        } else if (module == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(modulePath).constData(), 0600), 0);
+        } else if (module == QLatin1String("folder")) {
+            QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("kestrava-window.so")));
+        } else if (module.startsWith(u'/')) {
+            QVERIFY(QFile::link(module, modulePath));
         } else if (module == QLatin1String("Qt Core")) {
             Dl_info info{};
             QVERIFY(::dladdr(reinterpret_cast<void *>(&qVersion), &info) != 0 && info.dli_fname);
             QVERIFY(QFile::link(QString::fromLocal8Bit(info.dli_fname), modulePath));
+        } else if (!module.isEmpty()) {
+            QVERIFY(QFile::copy(QDir(qEnvironmentVariable("KESTRAVA_BAD_MODULES")).filePath(module), modulePath));
         }
         QProcess process;
         QProcessEnvironment environment;
@@ -641,12 +725,11 @@ private slots:
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
         const QString error = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(error.startsWith(QLatin1String("kestrava: cannot load the window: ")), qPrintable(error));
-        QVERIFY2(error.contains(QLatin1String("kestrava-window.so")), qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String("kestrava-window.so: ") + reason), qPrintable(error));
         // What can be done from here: the look-up in the terminal, or the program where it is installed.
-        if (module != QLatin1String("Qt Core"))
-            QVERIFY2(error.contains(QLatin1String("where it was built or installed")) &&
-                         error.contains(QLatin1String("\"kestrava --print MOV\" works from here")),
-                     qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String("where it was built or installed")) &&
+                     error.contains(QLatin1String("\"kestrava --print MOV\" works from here")),
+                 qPrintable(error));
         QCOMPARE(error.count(u'\n'), 1);
         QVERIFY2(!error.contains(QChar(0x1b)), qPrintable(error));
     }

@@ -2,6 +2,7 @@
 #include "core/table/InstructionTable.h"
 
 #include <QFile>
+#include <QResource>
 
 namespace InstructionTable {
 
@@ -94,8 +95,10 @@ QString heading(const std::vector<QString> &fields, int entry)
 
 bool fieldsPresent()
 {
-    QFile file{QLatin1String(Descriptions)};
-    return file.open(QIODevice::ReadOnly) && file.size() > 0;
+    // Opening the compressed resource would unpack it all, and even asking its unpacked size maps pages of the
+    // decompressor's code: its stored size tells whether it is there.
+    const QResource resource{QLatin1String(Descriptions)};
+    return resource.isValid() && resource.size() > 0;
 }
 
 bool isWide(QChar c)
