@@ -16,7 +16,6 @@
 
 #include "FirstFrame.h"
 #include "WindowStart.h"
-#include "core/cli/CommandLine.h"
 #include "core/text/Escaping.h"
 #include "core/text/StandardStreams.h"
 
@@ -115,7 +114,7 @@ int run(const KestravaWindowStart &start)
 {
     noDisplaySentence = start.noDisplay;
     qInstallMessageHandler(messages);
-    NoSessionBusStarted sessionBus(CommandLine::read(*start.argc, start.argv).display);
+    NoSessionBusStarted sessionBus(QString::fromUtf8(start.display));
     forms::Application app(*start.argc, start.argv);
     noDisplaySentence.clear();
     if (!heldMessages.isEmpty())

@@ -14,6 +14,8 @@ struct KestravaWindowStart
     // The line that says there is no display to open, in UTF-8: said where Qt finds none while the application
     // is made.
     const char *noDisplay;
+    // The X display named on the command line (-display NAME), in UTF-8; empty where none is named.
+    const char *display;
     // The session this start holds (the hand-over was looked for before the module was loaded) and how it is
     // served: `listen` is called once the first frame is shown, and calls `requested` with each word (UTF-8,
     // empty: just come back) that another start hands over.

@@ -97,6 +97,8 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     }
     const QByteArray word = request.word.toUtf8();
-    const KestravaWindowStart window{&argc, argv, word.constData(), noDisplaySentence.constData(), &session, listen};
+    const QByteArray display = request.display.toUtf8();
+    const KestravaWindowStart window{
+        &argc, argv, word.constData(), noDisplaySentence.constData(), display.constData(), &session, listen};
     return std::get<const KestravaWindowInterface *>(loaded)->main(&window);
 }
