@@ -261,6 +261,7 @@ private slots:
         row("a segment's name into a general register", "DATA SEGMENT\nDATA ENDS\nMOV AX,DATA", "");
         row("@DATA", "MOV AX,@DATA", "");
         row("OFFSET into a word", "MOV SI,OFFSET X", "");
+        row("OFFSET into memory of no size", "MOV [BX],OFFSET X", "");
         row("SEG into a segment register", "MOV ES,SEG X", "segment-immediate");
         row("TYPE", "MOV AL,TYPE W", "");
         row("LENGTH of a DUP", "ARR DW 10 DUP(?)\nMOV AL,LENGTH ARR", "");

@@ -65,41 +65,67 @@ struct Definition
     enum class Kind : quint8 { Code, Variable, Segment, Equate, Macro, Other };
     QString name;
     Kind kind = Kind::Other;
-    int size = 0;
     bool far = false;
-    // Equate: the tokens of its value.
-    int first = 0;
-    int last = 0;
+    qint16 size = 0;
+    // Equate: the tokens of its value; variable of DB, DW …: its directive and initializers.
+    qint16 first = 0;
+    qint16 last = 0;
+    // An equate's value and a variable's LENGTH, worked out once while the names stay as they are.
+    mutable quint32 epoch = 0;
+    mutable std::optional<qint64> value;
 };
 
+struct LineState;
+
+// What few lines have: findings, a short jump's target.
+struct Extras
+{
+    std::vector<Diagnostic> found;
+    std::optional<Diagnostic> jump;
+    QString target;
+    const LineState *targetLine = nullptr;
+};
+
+// A line as the document keeps it: its code (the statement is read again from it when the line is checked), what it
+// does to the context and defines, and what the document worked out for it. Kept small: a program's model costs
+// a few bytes a character.
 struct LineState
 {
-    Statement statement;
+    // The code before the comment, upper case and narrowed, in Latin-1; empty for a line the model does not read.
+    QByteArray code;
+    std::vector<Definition> definitions;
+    std::unique_ptr<Extras> extras;
+    // Which ASCII characters the whole line holds, comment included: a COMMENT block ends at its delimiter.
+    std::array<quint64, 2> characters{};
+    qint32 index = 0;
+    // The fewest bytes it assembles to, -1 if the model does not know.
+    qint32 bytes = -1;
+    Context before;
+    LineKind kind = LineKind::Empty;
     Effect effect = Effect::None;
     Cpu cpu = Cpu::I8086;
     bool privileged = false;
-    quint8 radix = 10;
-    char16_t delimiter = 0;
     bool commentClosesHere = false;
-    // Which ASCII characters the whole line holds, comment included: a COMMENT block ends at its delimiter.
-    std::array<quint64, 2> characters{};
     bool otherCharacters = false;
-    std::vector<Definition> definitions;
-    // Set by the document.
-    qsizetype index = 0;
-    Context before;
     bool registered = false;
     bool uncertain = false;
-    std::vector<Diagnostic> found;
-    std::optional<Diagnostic> jump;
-    std::optional<qint64> bytes;
-    QString target;
+    quint8 radix = 10;
+    char16_t delimiter = 0;
 
     bool holds(char16_t c) const
     {
         if (c >= 128)
             return otherCharacters;
         return (characters[c / 64] >> (c % 64)) & 1;
+    }
+    Statement statement() const { return parseLine(QString::fromLatin1(code)); }
+    bool hasFindings() const { return extras && (!extras->found.empty() || extras->jump); }
+    bool isJump() const { return extras && !extras->target.isEmpty(); }
+    Extras &more()
+    {
+        if (!extras)
+            extras = std::make_unique<Extras>();
+        return *extras;
     }
 };
 
@@ -127,10 +153,15 @@ std::unique_ptr<LineState> parse(QStringView line)
         else
             state->otherCharacters = true;
     }
-    Statement &s = state->statement;
-    s = parseLine(line);
+    const Statement s = parseLine(line);
+    state->kind = s.kind;
     if (s.kind == LineKind::Empty)
         return state;
+    // A line with characters MASM does not read (full-width letters …) keeps no code: it is never checked.
+    if (!s.foreign && s.tokens.back().end < 0x7FFF)
+        state->code = s.code.toLatin1();
+    else
+        state->kind = LineKind::Other;
     const QStringView head = s.headText();
     const int count = int(s.tokens.size());
 
@@ -189,14 +220,22 @@ std::unique_ptr<LineState> parse(QStringView line)
     // The names the line defines.
     auto add = [&](QStringView name, Definition::Kind kind, int size = 0, bool far = false, int first = 0,
                    int last = 0) {
-        state->definitions.push_back({name.toString(), kind, size, far, first, last});
+        Definition d;
+        d.name = name.toString();
+        d.kind = kind;
+        d.far = far;
+        d.size = qint16(size);
+        d.first = qint16(first);
+        d.last = qint16(last);
+        state->definitions.push_back(std::move(d));
     };
     if (s.name >= 0) {
         const QStringView name = s.nameText();
         if (s.nameHasColon) {
             add(name, Definition::Kind::Code);
         } else if (const int size = elementSize(head); size && head.startsWith(u'D')) {
-            add(name, Definition::Kind::Variable, size);
+            // Its initializers give LENGTH.
+            add(name, Definition::Kind::Variable, size, false, s.head, count);
         } else if (head == u"LABEL") {
             const QStringView type = count > s.head + 1 ? s.text(s.head + 1) : QStringView();
             if (type == u"NEAR" || type == u"FAR" || type == u"PROC")
@@ -334,7 +373,7 @@ QString signature(const LineState &line)
         text += d.name + u'\x1f' + QString::number(int(d.kind)) + u'\x1f' + QString::number(d.size) +
                 (d.far ? u'F' : u'N') + QString::number(int(line.uncertain));
         if (d.kind == Definition::Kind::Variable || d.kind == Definition::Kind::Equate)
-            text += QStringView(line.statement.code);
+            text += QString::fromLatin1(line.code);
         text += u'\x1e';
     }
     return text;
@@ -349,6 +388,8 @@ struct Checker::State : public Names
     std::vector<LineState *> jumps;
     std::vector<Diagnostic> out;
     mutable int depth = 0;
+    // Counts the changes of names: what was worked out from them before is stale.
+    quint32 epoch = 1;
 
     std::optional<NameFacts> find(QStringView upper) const override;
     const LineState *definer(QStringView upper) const;
@@ -398,38 +439,40 @@ std::optional<NameFacts> Checker::State::find(QStringView upper) const
     if (!definition)
         return facts;
     const int radix = line.before.radix;
+    // An equate's value or a variable's LENGTH, read from its line once while the names stay as they are.
+    auto worked = [&](auto work) -> std::optional<qint64> {
+        if (definition->epoch != epoch) {
+            ++depth;
+            definition->value = radix && !line.code.isEmpty() ? work(line.statement()) : std::nullopt;
+            --depth;
+            definition->epoch = epoch;
+        }
+        return definition->value;
+    };
     switch (definition->kind) {
     case Definition::Kind::Code:
         facts.kind = NameFacts::Kind::Code;
         facts.far = definition->far;
         break;
-    case Definition::Kind::Variable: {
+    case Definition::Kind::Variable:
         facts.kind = NameFacts::Kind::Variable;
         facts.size = definition->size;
-        if (line.statement.head >= 0 && elementSize(line.statement.headText()) && radix) {
-            ++depth;
-            facts.length = dataSize(line.statement, definition->size, *this, radix).length;
-            --depth;
-        }
+        if (definition->first > 0)
+            facts.length =
+                worked([&](const Statement &s) { return dataSize(s, definition->size, *this, radix).length; });
         break;
-    }
     case Definition::Kind::Segment:
         facts.kind = NameFacts::Kind::Segment;
         break;
-    case Definition::Kind::Equate: {
-        if (!radix)
-            break;
-        ++depth;
-        const std::optional<qint64> value =
-            evaluateConstant(line.statement, definition->first, definition->last, *this, radix);
-        --depth;
+    case Definition::Kind::Equate:
         // An EQU of anything but a number is a text the model does not expand.
-        if (value) {
+        if (const std::optional<qint64> value = worked([&](const Statement &s) {
+                return evaluateConstant(s, definition->first, definition->last, *this, radix);
+            })) {
             facts.kind = NameFacts::Kind::Constant;
             facts.value = value;
         }
         break;
-    }
     case Definition::Kind::Macro:
     case Definition::Kind::Other:
         break;
@@ -457,56 +500,64 @@ void Checker::State::registerLine(LineState &line, bool on)
 
 void Checker::State::check(LineState &line)
 {
-    line.found.clear();
-    line.jump.reset();
-    line.bytes.reset();
-    line.target.clear();
+    if (line.extras)
+        *line.extras = Extras();
+    line.bytes = -1;
     const Context &c = line.before;
-    const Statement &s = line.statement;
     if (c.block == Block::Comment || c.block == Block::Macro || c.block == Block::AfterEnd) {
         line.bytes = 0; // not assembled here
         return;
     }
-    if (c.block != Block::None || s.foreign || c.radix == 0)
+    if (c.block != Block::None || c.radix == 0)
         return;
-    if (s.kind == LineKind::Empty) {
+    if (line.kind == LineKind::Empty) {
         line.bytes = 0;
         return;
     }
+    if (line.kind != LineKind::Directive && line.kind != LineKind::Instruction)
+        return;
+    const Statement s = line.statement();
     const bool known16 = c.processor.known && c.processor.cpu < Cpu::I386;
+    const auto store = [&](std::optional<qint64> bytes) {
+        line.bytes = bytes && *bytes <= 0x7FFFFFFF ? qint32(*bytes) : -1;
+    };
     if (s.kind == LineKind::Directive) {
         const QStringView head = s.headText();
-        if (s.head < 0) {
+        if (s.head < 0)
             line.bytes = 0; // a label alone
-        } else if (const int element = elementSize(head); element && head.startsWith(u'D')) {
-            line.bytes = known16 ? dataSize(s, element, *this, c.radix).bytes : std::nullopt;
-        } else if (emitsNothing(head)) {
+        else if (const int element = elementSize(head); element && head.startsWith(u'D'))
+            store(known16 ? dataSize(s, element, *this, c.radix).bytes : std::nullopt);
+        else if (emitsNothing(head))
             line.bytes = 0;
-        }
         return;
     }
-    if (s.kind != LineKind::Instruction || (s.head >= 0 && isMacro(s.headText())))
+    if (s.head >= 0 && isMacro(s.headText()))
         return;
     LineCheck result = checkInstruction(s, c.processor, *this, c.radix);
-    line.found = std::move(result.diagnostics);
-    line.bytes = result.fewestBytes;
-    line.target = result.target.toString();
+    store(result.fewestBytes);
+    if (!result.diagnostics.empty())
+        line.more().found = std::move(result.diagnostics);
+    if (!result.target.isEmpty())
+        line.more().target = result.target.toString();
 }
 
 void Checker::State::checkJump(LineState &line)
 {
-    line.jump.reset();
-    if (line.target.isEmpty() || !line.found.empty())
+    Extras &extras = line.more();
+    extras.jump.reset();
+    extras.targetLine = nullptr;
+    if (extras.target.isEmpty() || !extras.found.empty())
         return;
-    const LineState *target = definer(line.target);
+    const LineState *target = definer(extras.target);
     if (!target || !target->registered || target->uncertain)
         return;
     bool isCode = false;
     for (const Definition &d : target->definitions)
-        if (d.name == line.target && d.kind == Definition::Kind::Code)
+        if (d.name == extras.target && d.kind == Definition::Kind::Code)
             isCode = true;
     if (!isCode)
         return;
+    extras.targetLine = target;
     const qsizetype from = line.index;
     const qsizetype to = target->index;
     qint64 distance = 0;
@@ -514,14 +565,14 @@ void Checker::State::checkJump(LineState &line)
     const qsizetype first = to > from ? from + 1 : to;
     const qsizetype last = to > from ? to - 1 : from;
     for (qsizetype k = first; k <= last; ++k) {
-        const std::optional<qint64> bytes = lines[std::size_t(k)]->bytes;
-        if (!bytes)
+        const qint32 bytes = lines[std::size_t(k)]->bytes;
+        if (bytes < 0)
             return;
-        distance += *bytes;
+        distance += bytes;
     }
     if (to <= from)
         distance = -distance;
-    line.jump = jumpOutOfRange(line.statement, distance);
+    extras.jump = jumpOutOfRange(line.statement(), distance);
 }
 
 // The line's findings into the document's list, in line order.
@@ -533,9 +584,12 @@ void Checker::State::publish(LineState &line)
     auto upper = lower;
     while (upper != out.end() && upper->line == index)
         ++upper;
-    std::vector<Diagnostic> now = line.found;
-    if (line.jump)
-        now.push_back(*line.jump);
+    std::vector<Diagnostic> now;
+    if (line.extras) {
+        now = line.extras->found;
+        if (line.extras->jump)
+            now.push_back(*line.extras->jump);
+    }
     for (Diagnostic &d : now)
         d.line = index;
     const auto at = out.erase(lower, upper);
@@ -571,14 +625,22 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
     const qsizetype added = inserted.size();
     auto &lines = d->lines;
 
-    // What the edit takes away: the removed lines' names, jumps and findings.
+    // What the edit takes away: the removed lines' names, jumps and findings. A jump whose target goes is looked at
+    // again below.
     QString before;
+    std::vector<LineState *> retarget;
     for (qsizetype k = first; k < first + removed; ++k) {
         LineState &line = *lines[std::size_t(k)];
         before += signature(line);
         d->registerLine(line, false);
-        if (!line.target.isEmpty())
+        if (line.isJump())
             std::erase(d->jumps, &line);
+        if (!line.definitions.empty())
+            for (LineState *jump : d->jumps)
+                if (jump->extras->targetLine == &line) {
+                    jump->extras->targetLine = nullptr;
+                    retarget.push_back(jump);
+                }
     }
     d->eraseOutput(first, first + removed);
     if (added != removed)
@@ -596,11 +658,9 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
         lines.erase(lines.begin() + first, lines.begin() + first + removed);
         lines.insert(lines.begin() + first, std::make_move_iterator(fresh.begin()),
                      std::make_move_iterator(fresh.end()));
-        for (qsizetype k = first; k < qsizetype(lines.size()); ++k)
-            lines[std::size_t(k)]->index = k;
     }
-    for (qsizetype k = first; k < first + added; ++k)
-        lines[std::size_t(k)]->index = k;
+    for (qsizetype k = first; k < (added == removed ? first + added : qsizetype(lines.size())); ++k)
+        lines[std::size_t(k)]->index = qint32(k);
 
     // The context from the edit on, until it meets what the lines after already had.
     Context context =
@@ -632,36 +692,43 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
 
     // The findings: every line again if a name changed, else the lines touched; then the jumps that span the edit.
     auto recheck = [&](LineState &line) {
-        const bool wasJump = !line.target.isEmpty();
+        const bool wasJump = line.isJump();
         d->check(line);
-        const bool isJump = !line.target.isEmpty();
+        const bool isJump = line.isJump();
         if (wasJump && !isJump)
             std::erase(d->jumps, &line);
         else if (isJump && !wasJump)
             d->jumps.push_back(&line);
     };
     if (namesChanged) {
+        ++d->epoch;
         for (auto &line : lines)
             recheck(*line);
         for (LineState *jump : d->jumps)
             d->checkJump(*jump);
         d->out.clear();
         for (auto &line : lines)
-            if (!line->found.empty() || line->jump)
+            if (line->hasFindings())
                 d->publish(*line);
         return;
     }
     for (LineState *line : touched)
         recheck(*line);
+    for (LineState *jump : retarget) {
+        d->checkJump(*jump);
+        d->publish(*jump);
+    }
+    // A jump's span is its line and its target's (kept from its last check): only a span that meets the edit can
+    // have changed.
     const qsizetype lastTouched = touched.empty() ? first : touched.back()->index + 1;
     for (LineState *jump : d->jumps) {
-        const LineState *target = d->definer(jump->target);
+        const LineState *target = jump->extras->targetLine;
         const qsizetype low = std::min(jump->index, target ? target->index : jump->index);
         const qsizetype high = std::max(jump->index, target ? target->index : jump->index);
         if (high >= first && low <= lastTouched) {
-            const bool had = jump->jump.has_value();
+            const bool had = jump->extras->jump.has_value();
             d->checkJump(*jump);
-            if (had || jump->jump)
+            if (had || jump->extras->jump)
                 d->publish(*jump);
         }
     }

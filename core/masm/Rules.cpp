@@ -6,6 +6,8 @@
 // row), or the processor's documentation.
 #include "core/masm/Rules.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 
@@ -370,7 +372,8 @@ struct Checking
             return;
         }
         if (isImm(src)) {
-            if (isMem(d) && !d.size) {
+            // OFFSET x into [BX]: MASM may take the address's word size; say nothing.
+            if (isMem(d) && !d.size && !src.relocatable) {
                 report("size-unknown", d, message("size-unknown").arg(mnemonic(), text(d)));
                 return;
             }
@@ -763,10 +766,14 @@ QString cpuName(Cpu cpu)
 
 const InstructionInfo *instructionInfo(QStringView upper)
 {
-    for (const InstructionInfo &info : Instructions)
-        if (upper == QStringView(info.mnemonic))
-            return &info;
-    return nullptr;
+    // Every line's head word is looked up: a hash, not a scan of the table.
+    static const QHash<QStringView, const InstructionInfo *> byMnemonic = [] {
+        QHash<QStringView, const InstructionInfo *> table;
+        for (const InstructionInfo &info : Instructions)
+            table.insert(QStringView(info.mnemonic), &info);
+        return table;
+    }();
+    return byMnemonic.value(upper, nullptr);
 }
 
 LineCheck checkInstruction(const Statement &s, const Processor &processor, const Names &names, int radix)
