@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "core/masm/Line.h"
 #include "core/masm/Operand.h"
@@ -91,9 +92,10 @@ struct Extras
 // a few bytes a character.
 struct LineState
 {
-    // The code before the comment, upper case and narrowed, in Latin-1; empty for a line the model does not read.
-    QByteArray code;
-    std::vector<Definition> definitions;
+    // The code before the comment, upper case and narrowed, in Latin-1 and without its leading blanks; none for a
+    // line the model does not read.
+    std::unique_ptr<char[]> code;
+    std::unique_ptr<Definition[]> definitionList;
     std::unique_ptr<Extras> extras;
     // Which ASCII characters the whole line holds, comment included: a COMMENT block ends at its delimiter.
     std::array<quint64, 2> characters{};
@@ -110,7 +112,10 @@ struct LineState
     bool registered = false;
     bool uncertain = false;
     quint8 radix = 10;
+    quint8 definitionCount = 0;
     char16_t delimiter = 0;
+    quint16 codeStart = 0;
+    quint16 codeLength = 0;
 
     bool holds(char16_t c) const
     {
@@ -118,7 +123,9 @@ struct LineState
             return otherCharacters;
         return (characters[c / 64] >> (c % 64)) & 1;
     }
-    Statement statement() const { return parseLine(QString::fromLatin1(code)); }
+    QString codeText() const { return QString(codeStart, u' ') + QLatin1StringView(code.get(), codeLength); }
+    Statement statement() const { return parseLine(codeText()); }
+    std::span<const Definition> definitions() const { return {definitionList.get(), definitionCount}; }
     bool hasFindings() const { return extras && (!extras->found.empty() || extras->jump); }
     bool isJump() const { return extras && !extras->target.isEmpty(); }
     Extras &more()
@@ -158,10 +165,15 @@ std::unique_ptr<LineState> parse(QStringView line)
     if (s.kind == LineKind::Empty)
         return state;
     // A line with characters MASM does not read (full-width letters …) keeps no code: it is never checked.
-    if (!s.foreign && s.tokens.back().end < 0x7FFF)
-        state->code = s.code.toLatin1();
-    else
+    if (!s.foreign && s.tokens.back().end < 0x7FFF) {
+        state->codeStart = quint16(s.tokens.front().start);
+        state->codeLength = quint16(s.code.size() - state->codeStart);
+        state->code = std::make_unique<char[]>(state->codeLength);
+        for (qsizetype k = 0; k < state->codeLength; ++k)
+            state->code[std::size_t(k)] = char(s.code[state->codeStart + k].unicode());
+    } else {
         state->kind = LineKind::Other;
+    }
     const QStringView head = s.headText();
     const int count = int(s.tokens.size());
 
@@ -218,6 +230,7 @@ std::unique_ptr<LineState> parse(QStringView line)
     }
 
     // The names the line defines.
+    std::vector<Definition> definitions;
     auto add = [&](QStringView name, Definition::Kind kind, int size = 0, bool far = false, int first = 0,
                    int last = 0) {
         Definition d;
@@ -227,7 +240,7 @@ std::unique_ptr<LineState> parse(QStringView line)
         d.size = qint16(size);
         d.first = qint16(first);
         d.last = qint16(last);
-        state->definitions.push_back(std::move(d));
+        definitions.push_back(std::move(d));
     };
     if (s.name >= 0) {
         const QStringView name = s.nameText();
@@ -272,6 +285,11 @@ std::unique_ptr<LineState> parse(QStringView line)
                 add(s.text(r.first), Definition::Kind::Other);
             }
         }
+    }
+    if (!definitions.empty()) {
+        state->definitionCount = quint8(std::min<std::size_t>(definitions.size(), 255));
+        state->definitionList = std::make_unique<Definition[]>(state->definitionCount);
+        std::move(definitions.begin(), definitions.begin() + state->definitionCount, state->definitionList.get());
     }
     return state;
 }
@@ -369,11 +387,11 @@ QString signature(const LineState &line)
     QString text;
     if (!line.registered)
         return text;
-    for (const Definition &d : line.definitions) {
+    for (const Definition &d : line.definitions()) {
         text += d.name + u'\x1f' + QString::number(int(d.kind)) + u'\x1f' + QString::number(d.size) +
                 (d.far ? u'F' : u'N') + QString::number(int(line.uncertain));
         if (d.kind == Definition::Kind::Variable || d.kind == Definition::Kind::Equate)
-            text += QString::fromLatin1(line.code);
+            text += line.codeText();
         text += u'\x1e';
     }
     return text;
@@ -385,7 +403,34 @@ struct Checker::State : public Names
 {
     std::vector<std::unique_ptr<LineState>> lines;
     QHash<QString, QVarLengthArray<LineState *, 1>> names;
-    std::vector<LineState *> jumps;
+    // The short jumps and the lines their span covers, as of their last check: an edit looks at the few whose span
+    // it meets without visiting every jump's line.
+    struct JumpSpan
+    {
+        LineState *line;
+        qint32 low;
+        qint32 high;
+        bool stale;
+    };
+    std::vector<JumpSpan> jumps;
+    void forget(const LineState *line)
+    {
+        std::erase_if(jumps, [&](const JumpSpan &j) { return j.line == line; });
+    }
+    void markStale(const LineState *line)
+    {
+        for (JumpSpan &j : jumps)
+            if (j.line == line)
+                j.stale = true;
+    }
+    void checkJump(JumpSpan &span)
+    {
+        checkJump(*span.line);
+        const LineState *target = span.line->extras->targetLine;
+        span.low = std::min(span.line->index, target ? target->index : span.line->index);
+        span.high = std::max(span.line->index, target ? target->index : span.line->index);
+        span.stale = false;
+    }
     std::vector<Diagnostic> out;
     mutable int depth = 0;
     // Counts the changes of names: what was worked out from them before is stale.
@@ -417,7 +462,7 @@ bool Checker::State::isMacro(QStringView upper) const
     if (found == names.cend())
         return false;
     for (const LineState *line : *found)
-        for (const Definition &d : line->definitions)
+        for (const Definition &d : line->definitions())
             if (d.kind == Definition::Kind::Macro && d.name == upper)
                 return true;
     return false;
@@ -433,7 +478,7 @@ std::optional<NameFacts> Checker::State::find(QStringView upper) const
         return facts;
     const LineState &line = *found->front();
     const Definition *definition = nullptr;
-    for (const Definition &d : line.definitions)
+    for (const Definition &d : line.definitions())
         if (d.name == upper)
             definition = &d;
     if (!definition)
@@ -443,7 +488,7 @@ std::optional<NameFacts> Checker::State::find(QStringView upper) const
     auto worked = [&](auto work) -> std::optional<qint64> {
         if (definition->epoch != epoch) {
             ++depth;
-            definition->value = radix && !line.code.isEmpty() ? work(line.statement()) : std::nullopt;
+            definition->value = radix && line.code ? work(line.statement()) : std::nullopt;
             --depth;
             definition->epoch = epoch;
         }
@@ -485,7 +530,7 @@ void Checker::State::registerLine(LineState &line, bool on)
     if (line.registered == on)
         return;
     line.registered = on;
-    for (const Definition &d : line.definitions) {
+    for (const Definition &d : line.definitions()) {
         auto &where = names[d.name];
         if (on) {
             if (!where.contains(&line))
@@ -552,7 +597,7 @@ void Checker::State::checkJump(LineState &line)
     if (!target || !target->registered || target->uncertain)
         return;
     bool isCode = false;
-    for (const Definition &d : target->definitions)
+    for (const Definition &d : target->definitions())
         if (d.name == extras.target && d.kind == Definition::Kind::Code)
             isCode = true;
     if (!isCode)
@@ -628,23 +673,29 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
     // What the edit takes away: the removed lines' names, jumps and findings. A jump whose target goes is looked at
     // again below.
     QString before;
-    std::vector<LineState *> retarget;
     for (qsizetype k = first; k < first + removed; ++k) {
         LineState &line = *lines[std::size_t(k)];
         before += signature(line);
         d->registerLine(line, false);
         if (line.isJump())
-            std::erase(d->jumps, &line);
-        if (!line.definitions.empty())
-            for (LineState *jump : d->jumps)
-                if (jump->extras->targetLine == &line) {
-                    jump->extras->targetLine = nullptr;
-                    retarget.push_back(jump);
+            d->forget(&line);
+        if (!line.definitions().empty())
+            for (State::JumpSpan &jump : d->jumps)
+                if (jump.line->extras->targetLine == &line) {
+                    jump.line->extras->targetLine = nullptr;
+                    jump.stale = true;
                 }
     }
     d->eraseOutput(first, first + removed);
-    if (added != removed)
+    if (added != removed) {
         d->shiftOutput(first + removed, added - removed);
+        for (State::JumpSpan &jump : d->jumps) {
+            if (jump.low >= first + removed)
+                jump.low += qint32(added - removed);
+            if (jump.high >= first + removed)
+                jump.high += qint32(added - removed);
+        }
+    }
 
     // The new lines, parsed once.
     std::vector<std::unique_ptr<LineState>> fresh;
@@ -678,7 +729,7 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
         const bool inBlock = context.block != Block::None;
         const bool defines = !inBlock || context.block == Block::Condition || context.block == Block::Struct;
         if (!isNew && (wasRegistered != defines || wasUncertain != inBlock)) {
-            namesChanged = namesChanged || !line.definitions.empty();
+            namesChanged = namesChanged || !line.definitions().empty();
             d->registerLine(line, false);
         }
         line.uncertain = inBlock;
@@ -696,16 +747,18 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
         d->check(line);
         const bool isJump = line.isJump();
         if (wasJump && !isJump)
-            std::erase(d->jumps, &line);
+            d->forget(&line);
         else if (isJump && !wasJump)
-            d->jumps.push_back(&line);
+            d->jumps.push_back({&line, line.index, line.index, true});
+        else if (isJump)
+            d->markStale(&line);
     };
     if (namesChanged) {
         ++d->epoch;
         for (auto &line : lines)
             recheck(*line);
-        for (LineState *jump : d->jumps)
-            d->checkJump(*jump);
+        for (State::JumpSpan &jump : d->jumps)
+            d->checkJump(jump);
         d->out.clear();
         for (auto &line : lines)
             if (line->hasFindings())
@@ -714,22 +767,14 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
     }
     for (LineState *line : touched)
         recheck(*line);
-    for (LineState *jump : retarget) {
-        d->checkJump(*jump);
-        d->publish(*jump);
-    }
-    // A jump's span is its line and its target's (kept from its last check): only a span that meets the edit can
-    // have changed.
+    // A jump's span is its line and its target's: only a span that meets the edit can have changed.
     const qsizetype lastTouched = touched.empty() ? first : touched.back()->index + 1;
-    for (LineState *jump : d->jumps) {
-        const LineState *target = jump->extras->targetLine;
-        const qsizetype low = std::min(jump->index, target ? target->index : jump->index);
-        const qsizetype high = std::max(jump->index, target ? target->index : jump->index);
-        if (high >= first && low <= lastTouched) {
-            const bool had = jump->extras->jump.has_value();
-            d->checkJump(*jump);
-            if (had || jump->extras->jump)
-                d->publish(*jump);
+    for (State::JumpSpan &jump : d->jumps) {
+        if (jump.stale || (jump.high >= first && jump.low <= lastTouched)) {
+            const bool had = jump.line->extras->jump.has_value();
+            d->checkJump(jump);
+            if (had || jump.line->extras->jump)
+                d->publish(*jump.line);
         }
     }
     for (LineState *line : touched)
