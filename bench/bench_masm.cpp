@@ -45,8 +45,10 @@ QStringList program(int lines)
     };
     constexpr int size = int(std::size(pattern));
     QStringList text;
-    for (int k = 0; k < lines; ++k)
-        text << QString::fromUtf8(pattern[k % size]).arg(k / size);
+    for (int k = 0; k < lines; ++k) {
+        const QString line = QString::fromUtf8(pattern[k % size]);
+        text << (line.contains(u"%1") ? line.arg(k / size) : line);
+    }
     return text;
 }
 
@@ -83,7 +85,7 @@ void instructionEdit(benchmark::State &state)
 }
 BENCHMARK(instructionEdit)->Arg(50)->Arg(5000);
 
-// A change to what a name is: every line is checked again (the costly case, not budgeted).
+// A change to what a name is: the lines that may name it are checked again (not budgeted).
 void definitionEdit(benchmark::State &state)
 {
     const QStringList text = program(int(state.range(0)));

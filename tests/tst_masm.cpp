@@ -126,10 +126,11 @@ QStringList editedProgram()
         QStringLiteral("  MOV AL,N"),
         QStringLiteral("AGAIN: INC X"),
         QStringLiteral("  DB 100 DUP(0)"),
+        QStringLiteral("  DB 22 DUP(0)"), // JNZ AGAIN at -128: a byte more is too far
         QStringLiteral("  JNZ AGAIN"),
         QStringLiteral("  LOOP FAR1"),
-        QStringLiteral("  MOV AX,X"),
-        QStringLiteral("  DB 20 DUP(0)"),
+        QStringLiteral("  MOV AL,X"),
+        QStringLiteral("  DB 124 DUP(0)"), // LOOP FAR1 at +127
         QStringLiteral("FAR1: PUSHA"),
         QStringLiteral("  SHL AX,4"),
         QStringLiteral("M MACRO"),
@@ -528,6 +529,8 @@ private slots:
             QStringLiteral("X DW 5"),
             QStringLiteral("X DB 5"),
             QStringLiteral("  DB 60 DUP(0)"),
+            QStringLiteral("  DB 30 DUP(0)"),
+            QStringLiteral("  MOV AX,1"),
             QStringLiteral("AGAIN:"),
             QStringLiteral("FAR1:"),
             QStringLiteral("  JZ AGAIN"),
@@ -541,6 +544,11 @@ private slots:
             QStringLiteral("  END"),
             QStringLiteral("; MOV AL,300"),
             QStringLiteral("  MOV AL,N"),
+            QStringLiteral("B EQU N/2"),
+            QStringLiteral("  MOV AL,B"),
+            QStringLiteral("  DB B DUP(0)"),
+            QStringLiteral("PUSHA MACRO"),
+            QStringLiteral("  JMP SHORT AGAIN"),
             QStringLiteral("ARR DW 300 DUP(?)"),
             QStringLiteral("  MOV AL,SIZE ARR"),
         };
@@ -550,13 +558,28 @@ private slots:
             views.append(line);
         checker.replaceLines(0, 0, views);
         QRandomGenerator random(20261214);
-        for (int step = 0; step < 400; ++step) {
+        int stepsWithFindings = 0;
+        int jumpFindings = 0;
+        for (int step = 0; step < 2000; ++step) {
+            // Now and then the whole text anew, so that the edits do not end in a text that is all one open block.
+            if (step % 40 == 39) {
+                const qsizetype all = text.size();
+                text = editedProgram();
+                QList<QStringView> again;
+                for (const QString &line : text)
+                    again.append(line);
+                checker.replaceLines(0, all, again);
+            }
             const qsizetype first = random.bounded(int(text.size()) + 1);
             const qsizetype removed = random.bounded(std::min<int>(3, int(text.size() - first) + 1));
             QStringList inserted;
             const int count = random.bounded(3);
             for (int k = 0; k < count; ++k) {
-                QString line = pool[random.bounded(int(pool.size()))];
+                // Half of them bytes that move the short jumps' targets, half anything.
+                static const QStringList bytes = {QStringLiteral("  DB 30 DUP(0)"), QStringLiteral("  MOV AX,1"),
+                                                  QStringLiteral("  NOP")};
+                QString line = random.bounded(2) ? bytes[random.bounded(int(bytes.size()))]
+                                                 : pool[random.bounded(int(pool.size()))];
                 // Now and then one character changed in a line, as typing does.
                 if (random.bounded(3) == 0 && !line.isEmpty())
                     line.insert(random.bounded(int(line.size()) + 1), QChar(u"A0 ,;*"[random.bounded(6)]));
@@ -572,11 +595,19 @@ private slots:
             QCOMPARE(checker.lineCount(), text.size());
             const std::vector<Masm::Diagnostic> fresh = findings(text);
             const std::vector<Masm::Diagnostic> &kept = checker.diagnostics();
+            stepsWithFindings += fresh.empty() ? 0 : 1;
+            for (const Masm::Diagnostic &d : fresh)
+                jumpFindings += d.code == u"jump-range" ? 1 : 0;
             QVERIFY2(describe(kept, text) == describe(fresh, text),
                      qPrintable(QStringLiteral("step %1: kept %2\nfresh %3\n%4")
                                     .arg(step)
                                     .arg(describe(kept, text), describe(fresh, text), text.join(u'\n'))));
         }
+        // The edits met findings, short jumps' among them.
+        QVERIFY2(
+            stepsWithFindings > 600 && jumpFindings > 10,
+            qPrintable(
+                QStringLiteral("%1 steps with findings, %2 jump findings").arg(stepsWithFindings).arg(jumpFindings)));
     }
 
     void operandPlaces_data()

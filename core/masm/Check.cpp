@@ -2,6 +2,7 @@
 #include "core/masm/Check.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -33,7 +34,8 @@ struct Context
     Processor processor;
     quint8 radix = 10;
     Block block = Block::None;
-    quint16 depth = 0;
+    // Blocks within the block; past 255 the block never closes (silence rather than a wrong end).
+    quint8 depth = 0;
     char16_t delimiter = 0;
 
     bool operator==(const Context &o) const
@@ -116,6 +118,8 @@ struct LineState
     quint16 codeStart = 0;
     quint16 codeLength = 0;
     quint32 codeOffset = 0;
+    // Two bits for each word of the code (wordBits): a line that does not have a name's bits does not name it.
+    quint32 words = 0;
 
     bool holds(char16_t c) const
     {
@@ -153,6 +157,17 @@ bool isIf(QStringView w)
                                                     u"IFIDNI", u"IFDIF", u"IFDIFI", u"IF1", u"IF2"});
 }
 
+// A name's two bits among a line's words, never the same one.
+quint32 wordBits(QStringView upper)
+{
+    const size_t h = qHash(upper);
+    const quint32 first = h % 32;
+    quint32 second = (h >> 5) % 31;
+    if (second >= first)
+        ++second;
+    return (quint32(1) << first) | (quint32(1) << second);
+}
+
 // Reads a line; its code goes to the end of the document's store.
 std::unique_ptr<LineState> parse(QStringView line, QByteArray &codes)
 {
@@ -172,6 +187,9 @@ std::unique_ptr<LineState> parse(QStringView line, QByteArray &codes)
     if (!s.foreign && s.tokens.back().end < 0x7FFF && codes.size() < 0x7FFFFFFF) {
         state->codeStart = quint16(s.tokens.front().start);
         state->codeLength = quint16(s.code.size() - state->codeStart);
+        for (int k = 0; k < int(s.tokens.size()); ++k)
+            if (s.tokens[std::size_t(k)].kind == TokenKind::Word)
+                state->words |= wordBits(s.text(k));
         state->codeOffset = quint32(codes.size());
         codes.append(QStringView(s.code).sliced(state->codeStart).toLatin1());
     } else {
@@ -311,13 +329,13 @@ Context next(Context c, const LineState &line)
         return c;
     case Block::Macro:
         if (line.effect == Effect::MacroOpen)
-            ++c.depth;
+            c.depth = quint8(std::min(255, c.depth + 1));
         else if (line.effect == Effect::MacroEnd && --c.depth == 0)
             c.block = Block::None;
         return c;
     case Block::Condition:
         if (line.effect == Effect::IfOpen)
-            ++c.depth;
+            c.depth = quint8(std::min(255, c.depth + 1));
         else if (line.effect == Effect::IfEnd && --c.depth == 0)
             c.block = Block::None;
         // Assembled or not: the processor or radix after the block is not known.
@@ -328,7 +346,7 @@ Context next(Context c, const LineState &line)
         return c;
     case Block::Struct:
         if (line.effect == Effect::StructOpen)
-            ++c.depth;
+            c.depth = quint8(std::min(255, c.depth + 1));
         else if (line.effect == Effect::StructEnd && --c.depth == 0)
             c.block = Block::None;
         return c;
@@ -693,8 +711,24 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
     // What the edit takes away: the removed lines' names, jumps and findings. A jump whose target goes is looked at
     // again below.
     QString before;
+    // The bits of the names whose definitions the edit may change.
+    QSet<QString> changedNames;
+    std::vector<quint32> changedBits;
+    const auto changed = [&](const QString &name) {
+        if (changedNames.contains(name))
+            return false;
+        changedNames.insert(name);
+        changedBits.push_back(wordBits(name));
+        return true;
+    };
+    const auto namesOf = [&](const LineState &line) {
+        if (line.registered)
+            for (const Definition &def : line.definitions())
+                changed(def.name);
+    };
     for (qsizetype k = first; k < first + removed; ++k) {
         LineState &line = *lines[std::size_t(k)];
+        namesOf(line);
         before += signature(line, d->codes);
         d->garbage += line.codeLength;
         d->registerLine(line, false);
@@ -751,10 +785,12 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
         const bool defines = !inBlock || context.block == Block::Condition || context.block == Block::Struct;
         if (!isNew && (wasRegistered != defines || wasUncertain != inBlock)) {
             namesChanged = namesChanged || !line.definitions().empty();
+            namesOf(line);
             d->registerLine(line, false);
         }
         line.uncertain = inBlock;
         d->registerLine(line, defines);
+        namesOf(line);
         if (isNew)
             after += signature(line, d->codes);
         touched.push_back(&line);
@@ -776,8 +812,37 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
     };
     if (namesChanged) {
         ++d->epoch;
-        for (auto &line : lines)
+        const auto mayName = [&](const LineState &line) {
+            return std::any_of(changedBits.begin(), changedBits.end(),
+                               [&](quint32 bits) { return (line.words & bits) == bits; });
+        };
+        // An equate or a variable's LENGTH worked out from a changed name changes too (B EQU A*3, X DB N DUP(0)).
+        const auto namesAChanged = [&](const LineState &line) {
+            const Statement s = line.statement(d->codes);
+            for (int k = 0; k < int(s.tokens.size()); ++k)
+                if (s.tokens[std::size_t(k)].kind == TokenKind::Word && changedNames.contains(s.text(k).toString()))
+                    return true;
+            return false;
+        };
+        const auto worked = [](const Definition &def) {
+            return def.kind == Definition::Kind::Equate || (def.kind == Definition::Kind::Variable && def.first > 0);
+        };
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto &definers : std::as_const(d->names))
+                for (const LineState *line : definers) {
+                    const std::span<const Definition> defs = line->definitions();
+                    if (std::any_of(defs.begin(), defs.end(), worked) && mayName(*line) && namesAChanged(*line))
+                        for (const Definition &def : defs)
+                            grew = changed(def.name) || grew;
+                }
+        }
+        // The lines the edit touched, and those that may name a changed name: their findings and sizes.
+        for (LineState *line : touched)
             recheck(*line);
+        for (auto &line : lines)
+            if (mayName(*line))
+                recheck(*line);
         for (State::JumpSpan &jump : d->jumps)
             d->checkJump(jump);
         d->out.clear();
