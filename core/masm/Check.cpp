@@ -707,6 +707,17 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
     removed = std::clamp<qsizetype>(removed, 0, count - first);
     const qsizetype added = inserted.size();
     auto &lines = d->lines;
+    // The whole text anew (a client that sends it all): nothing of the old one is looked at.
+    if (removed == count && count > 0) {
+        lines.clear();
+        d->names.clear();
+        d->jumps.clear();
+        d->out.clear();
+        d->codes.clear();
+        d->garbage = 0;
+        ++d->epoch;
+        removed = 0;
+    }
 
     // What the edit takes away: the removed lines' names, jumps and findings. A jump whose target goes is looked at
     // again below.
@@ -840,9 +851,10 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
         // The lines the edit touched, and those that may name a changed name: their findings and sizes.
         for (LineState *line : touched)
             recheck(*line);
-        for (auto &line : lines)
-            if (mayName(*line))
-                recheck(*line);
+        if (touched.size() < lines.size())
+            for (auto &line : lines)
+                if (mayName(*line))
+                    recheck(*line);
         for (State::JumpSpan &jump : d->jumps)
             d->checkJump(jump);
         d->out.clear();
