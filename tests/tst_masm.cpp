@@ -319,6 +319,13 @@ private slots:
         row("IMUL at .186", ".186\nIMUL AX,BX,3", "");
         row("IMUL two operands at .186", ".186\nIMUL AX,BX", "cpu-imul-form");
         row("a label alone", "HERE:", "");
+        row("LEA of a label", "START: NOP\nLEA DX,START", "");
+        row("MOV of a label's address", "START: NOP\nMOV BX,OFFSET START", "");
+        row("a jump to a label in another segment", "C1 SEGMENT\nT: NOP\nC1 ENDS\nC2 SEGMENT\nDB 200 DUP(0)\nJZ T", "");
+        row("a far procedure as a conditional jump's target", "P PROC FAR\nDB 200 DUP(0)\nJZ P\nP ENDP", "");
+        row("a jump to $", "JZ $+4", "");
+        row("a structure field after brackets", "MOV AX,[BX].F1", "");
+        row("a negative displacement before brackets", "MOV AX,-2[BP]", "");
         row("an address of a variable and a base", "MOV AX,W[BX+SI+2]", "");
         row("a negative displacement", "MOV AX,[BP-2]", "");
         row("minus a register", "MOV AX,[BX-SI]", "");

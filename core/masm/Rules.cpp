@@ -508,7 +508,8 @@ struct Checking
                             m == u"LES" ? QStringLiteral("DI") : QStringLiteral("SI"), text(src)));
             return;
         }
-        if (!isMem(src)) {
+        // A label is a place in memory too (LEA SI,START).
+        if (!isMem(src) && src.kind != Operand::Kind::Code) {
             report("address-operand", src,
                    QStringLiteral("%1的源操作数必须是存储器操作数(LEA BX,AX是非法的);要取变量的地址,写%1 "
                                   "%2,变量名或[BX+SI]这样的地址.")
@@ -810,9 +811,14 @@ std::optional<Diagnostic> jumpOutOfRange(const Statement &s, qint64 distance)
                               .arg(QStringView(s.code).sliced(d.start, d.end - d.start))
                               .arg(distance > 0 ? QStringLiteral("+") : QString())
                               .arg(distance);
-    if (m.startsWith(u"LOOP") || m == u"JCXZ")
-        d.message =
-            QStringLiteral("%1;%2只能短转移.可把循环体缩短,或改用DEC CX和条件转移指令跳过一条JMP指令.").arg(where, m);
+    // Text128/130/132: LOOP… "只能短转移,目标在-128..+127字节范围内"; Text116:
+    // "目标较远时,可用相反条件的转移指令跳过一条JMP 指令"; Text90: JMP's 16-bit displacement reaches the whole segment.
+    if (m.startsWith(u"LOOP"))
+        d.message = QStringLiteral(
+                        "%1;%2只能短转移,目标须在-128..+127字节范围内:可把循环体缩短,或把其中一段写成子程序用CALL调用.")
+                        .arg(where, m);
+    else if (m == u"JCXZ")
+        d.message = QStringLiteral("%1;JCXZ只能短转移.目标较远时,可用CMP CX,0和JNZ跳过一条JMP指令.").arg(where);
     else if (m == u"JMP")
         d.message =
             QStringLiteral("%1;SHORT转移只有一个字节的位移量,去掉SHORT即可用16位位移量转到本段内任何位置.").arg(where);
