@@ -603,14 +603,11 @@ Operand evaluateOperand(const Statement &s, int first, int last, const Names &na
     if (v.bracket || v.variable) {
         o.kind = Operand::Kind::Memory;
         o.size = v.ptrSize ? v.ptrSize : v.variableSize;
-        o.sizeFromPtr = v.ptrSize != 0;
         o.scaled = v.scaled;
         o.direct = v.regCount == 0;
+        // A variable's offset, OFFSET or a constant the model did not work out leave the displacement unknown.
         if (v.known && !v.variable && !v.relocatable)
             o.displacement = v.number;
-        o.displacementRelocatable = v.variable || v.relocatable;
-        if (v.variable && v.known && v.number == 0 && !v.relocatable)
-            o.displacement.reset();
         // The 8086 adds at most one base (BX, BP) and one index (SI, DI).
         for (int k = 0; k < v.regCount; ++k) {
             const Reg r = v.regs[std::size_t(k)];
@@ -626,8 +623,6 @@ Operand evaluateOperand(const Statement &s, int first, int last, const Names &na
                 o.badRegister = r;
             }
         }
-        if (!v.known && !v.variable && !v.relocatable)
-            o.displacementRelocatable = true; // a number the model did not work out
         return o;
     }
     if (v.regCount || v.scaled)
