@@ -84,7 +84,8 @@ struct LineState;
 struct Extras
 {
     std::vector<Diagnostic> found;
-    std::optional<Diagnostic> jump;
+    std::unique_ptr<Diagnostic> jump;
+    // The target's name, sharing its text with the names' table where the program defines it.
     QString target;
     const LineState *targetLine = nullptr;
 };
@@ -583,8 +584,7 @@ void Checker::State::registerLine(LineState &line, bool on)
 
 void Checker::State::check(LineState &line)
 {
-    if (line.extras)
-        *line.extras = Extras();
+    line.extras.reset();
     line.bytes = -1;
     const Context &c = line.before;
     if (c.block == Block::Comment || c.block == Block::Macro || c.block == Block::AfterEnd) {
@@ -620,8 +620,11 @@ void Checker::State::check(LineState &line)
     store(result.fewestBytes);
     if (!result.diagnostics.empty())
         line.more().found = std::move(result.diagnostics);
-    if (!result.target.isEmpty())
-        line.more().target = result.target.toString();
+    if (!result.target.isEmpty()) {
+        const QString name = result.target.toString();
+        const auto defined = names.constFind(name);
+        line.more().target = defined != names.cend() ? defined.key() : name;
+    }
 }
 
 void Checker::State::checkJump(LineState &line)
@@ -655,7 +658,8 @@ void Checker::State::checkJump(LineState &line)
     }
     if (to <= from)
         distance = -distance;
-    extras.jump = jumpOutOfRange(line.statement(codes), distance);
+    if (std::optional<Diagnostic> far = jumpOutOfRange(line.statement(codes), distance))
+        extras.jump = std::make_unique<Diagnostic>(std::move(*far));
 }
 
 // The line's findings into the document's list, in line order.
@@ -870,7 +874,7 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
     const qsizetype lastTouched = touched.empty() ? first : touched.back()->index + 1;
     for (State::JumpSpan &jump : d->jumps) {
         if (jump.stale || (jump.high >= first && jump.low <= lastTouched)) {
-            const bool had = jump.line->extras->jump.has_value();
+            const bool had = jump.line->extras->jump != nullptr;
             d->checkJump(jump);
             if (had || jump.line->extras->jump)
                 d->publish(*jump.line);
