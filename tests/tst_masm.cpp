@@ -306,6 +306,8 @@ private slots:
         row("a COMMENT block", "COMMENT *\nMOV AL,300\n*\nNOP", "");
         row("after a COMMENT block", "COMMENT *\nPUSHA\n* end\nMOV AL,300", "immediate-range");
         row("a COMMENT on one line", "COMMENT ! PUSHA !\nMOV AL,300", "immediate-range");
+        row("a COMMENT's delimiter in its case", "COMMENT x\nPUSHA ; X\nx\nMOV AL,300", "immediate-range");
+        row("a COMMENT's delimiter of another script", "COMMENT 注\nPUSHA ; 中文\nMOV AL,300", "");
         row("a structure's fields", "S STRUC\nF1 DB ?\nS ENDS\nMOV AX,F1", "");
         row("after END", "END\nPUSHA", "");
         row("the radix", ".RADIX 16\nMOV AL,100", "immediate-range");

@@ -91,8 +91,8 @@ struct Extras
 };
 
 // A line as the document keeps it: its code (the statement is read again from it when the line is checked), what it
-// does to the context and defines, and what the document worked out for it. Kept small: a program's model costs
-// a few bytes a character.
+// does to the context and defines, and what the document worked out for it. Kept small: the rare parts apart, the
+// code in the document's store.
 struct LineState
 {
     std::unique_ptr<Definition[]> definitionList;
@@ -108,7 +108,6 @@ struct LineState
     Cpu cpu = Cpu::I8086;
     bool privileged = false;
     bool commentClosesHere = false;
-    bool otherCharacters = false;
     bool registered = false;
     bool uncertain = false;
     quint8 radix = 10;
@@ -124,8 +123,9 @@ struct LineState
 
     bool holds(char16_t c) const
     {
+        // A delimiter of another script is not looked for: the block runs on, and its lines stay unread.
         if (c >= 128)
-            return otherCharacters;
+            return false;
         return (characters[c / 64] >> (c % 64)) & 1;
     }
     QString codeText(const QByteArray &codes) const
@@ -174,11 +174,9 @@ std::unique_ptr<LineState> parse(QStringView line, QByteArray &codes)
 {
     auto state = std::make_unique<LineState>();
     for (const QChar c : line) {
-        const char16_t u = InstructionTable::narrowed(c).toUpper().unicode();
+        const char16_t u = InstructionTable::narrowed(c).unicode();
         if (u < 128)
             state->characters[u / 64] |= quint64(1) << (u % 64);
-        else
-            state->otherCharacters = true;
     }
     const Statement s = parseLine(line);
     state->kind = s.kind;
@@ -206,7 +204,7 @@ std::unique_ptr<LineState> parse(QStringView line, QByteArray &codes)
         while (at < line.size() && line[at].isSpace())
             ++at;
         if (at < line.size()) {
-            state->delimiter = InstructionTable::narrowed(line[at]).toUpper().unicode();
+            state->delimiter = InstructionTable::narrowed(line[at]).unicode();
             state->commentClosesHere = line.indexOf(line[at], at + 1) >= 0;
         }
         return state;
