@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(help.exitCode, 0);
         QCOMPARE(help.err, QString());
         QVERIFY(help.out.startsWith(QLatin1String("Usage: kestrava [options] [MNEMONIC]\n")));
-        for (const char *option : {"--print", "--find", "--list", "--help", "--version"})
+        for (const char *option : {"--print", "--find", "--list", "--check", "--help", "--version"})
             QVERIFY2(help.out.contains(QLatin1String(option)), option);
         const Run version = run({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);

@@ -270,6 +270,10 @@ private slots:
         QTest::newRow("mixed case") << "kestrava Jn" << QStringList{"JNA", "JNAE", "JNZ"} << "kestrava JN";
         QTest::newRow("--print=mo") << "kestrava --print=mo" << QStringList{"movsb", "movsw"} << "kestrava --print=mov";
         QTest::newRow("the short options") << "kestrava -" << QStringList{"-h", "-v", "--version"} << "kestrava -";
+        QTest::newRow("--check") << "kestrava --ch" << QStringList() << "kestrava --check";
+        // The terminal's home holds test.asm; the screen shows no space at a line's end.
+        QTest::newRow("files after --check")
+            << "kestrava --check a.asm te" << QStringList() << "kestrava --check a.asm test.asm";
     }
 
     void bashCompletesInATerminal()
