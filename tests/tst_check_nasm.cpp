@@ -4,7 +4,8 @@
 // and without a size, typed variables, bad base/index pairs, labels), written once in MASM syntax for the checker and
 // once in nasm syntax beside it. A MASM line must draw a diagnostic exactly when nasm, at the processor in force,
 // rejects the nasm line; the places where the checker is deliberately stricter than nasm are listed in `stricter`,
-// each with its reason, and any other disagreement fails the test.
+// those where it follows MASM where nasm is stricter in `lenient`, each with its reason, and any other disagreement
+// fails the test (KESTRAVA_DISAGREEMENTS=PREFIX writes them to PREFIX-CPU.txt).
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -156,9 +157,12 @@ Row row(const QString &mnemonic, const std::vector<Kind> &operands)
 {
     QStringList masm;
     QStringList nasm;
+    // A doubleword that JMP or CALL goes through is a far pointer, which nasm writes `far`: its `dword` is the
+    // 80386's near pointer.
+    const bool far = mnemonic == QLatin1String("JMP") || mnemonic == QLatin1String("CALL");
     for (const Kind &kind : operands) {
         masm.append(kind.masm);
-        nasm.append(kind.nasm);
+        nasm.append(far ? QString(kind.nasm).replace(QLatin1String("dword "), QLatin1String("far ")) : kind.nasm);
     }
     return {joined(mnemonic, masm), joined(mnemonic.toLower(), nasm)};
 }
@@ -239,9 +243,21 @@ const std::vector<Stricter> &stricter()
     return list;
 }
 
-QString reasonFor(const QString &masm)
+// Where nasm is stricter than MASM, and the checker follows MASM: the MASM line, and why.
+const std::vector<Stricter> &lenient()
 {
-    for (const Stricter &entry : stricter()) {
+    static const std::vector<Stricter> list = {
+        // The 8086 pushes and pops words only; MASM assembles PUSH [BX] as a word (programs of the era and their
+        // textbooks rely on it), where nasm wants the size written.
+        {QRegularExpression("^(PUSH|POP) (\\[|[A-Z]+:\\[)"),
+         "PUSH or POP of memory without a size: a word to MASM, the only size the 8086 pushes"},
+    };
+    return list;
+}
+
+QString reasonFor(const std::vector<Stricter> &list, const QString &masm)
+{
+    for (const Stricter &entry : list) {
         if (entry.masm.match(masm).hasMatch())
             return QString::fromLatin1(entry.reason);
     }
@@ -407,21 +423,21 @@ private slots:
                 ++agreed;
                 continue;
             }
-            const QString reason = checker[i] ? reasonFor(rows[i].masm) : QString();
+            const QString reason = reasonFor(checker[i] ? stricter() : lenient(), rows[i].masm);
             if (!reason.isEmpty()) {
-                ++justified[reason];
+                ++justified[(checker[i] ? QStringLiteral("stricter: ") : QStringLiteral("lenient: ")) + reason];
                 continue;
             }
             disagreements.append(QStringLiteral("%1\t| %2\t| nasm %3, checker %4")
                                      .arg(rows[i].masm, rows[i].nasm, QLatin1String(nasm[i] ? "rejects" : "accepts"),
                                           QLatin1String(checker[i] ? "flags" : "is silent")));
         }
-        qInfo("%zu lines at cpu %s: nasm rejects %d; agreed %d, stricter on purpose %d, other disagreements %lld",
-              rows.size(), qPrintable(cpu), rejectedByNasm, agreed,
+        qInfo("%zu lines at cpu %s: nasm rejects %d; agreed %d, justified %d, other disagreements %lld", rows.size(),
+              qPrintable(cpu), rejectedByNasm, agreed,
               static_cast<int>(rows.size()) - agreed - static_cast<int>(disagreements.size()),
               static_cast<long long>(disagreements.size()));
         for (const auto &[reason, count] : justified)
-            qInfo("  stricter: %s (%d lines)", qPrintable(reason), count);
+            qInfo("  %s (%d lines)", qPrintable(reason), count);
         const QString listing = qEnvironmentVariable("KESTRAVA_DISAGREEMENTS");
         if (!listing.isEmpty()) {
             QFile file(listing + u'-' + cpu + QStringLiteral(".txt"));
