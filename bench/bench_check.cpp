@@ -4,15 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
+#include "Spawn.h"
 
 namespace {
 
@@ -56,29 +52,15 @@ Program program()
     return text;
 }
 
-// Runs the command with its output to /dev/null; the manual time is exec to exit. Counts the runs that did not end
-// with the status expected.
+// Runs the command to its end; the manual time is exec to exit. Counts the runs that did not end with the status
+// expected.
 void run(benchmark::State &state, const std::vector<std::string> *command, int expected)
 {
     int wrong = 0;
     for (auto _ : state) {
-        std::vector<std::string> arguments = *command;
-        std::vector<char *> argv;
-        for (std::string &argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            std::abort();
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int status = Spawn::runToExit(*command);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        posix_spawn_file_actions_destroy(&actions);
         wrong += WIFEXITED(status) && WEXITSTATUS(status) == expected ? 0 : 1;
     }
     state.counters["wrong_status"] = wrong;
