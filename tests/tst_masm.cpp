@@ -261,6 +261,7 @@ private slots:
         row("a segment's name into a general register", "DATA SEGMENT\nDATA ENDS\nMOV AX,DATA", "");
         row("@DATA", "MOV AX,@DATA", "");
         row("OFFSET into a word", "MOV SI,OFFSET X", "");
+        row("OFFSET into memory of no size", "MOV [BX],OFFSET X", "");
         row("SEG into a segment register", "MOV ES,SEG X", "segment-immediate");
         row("TYPE", "MOV AL,TYPE W", "");
         row("LENGTH of a DUP", "ARR DW 10 DUP(?)\nMOV AL,LENGTH ARR", "");
@@ -320,6 +321,16 @@ private slots:
         row("an address of a variable and a base", "MOV AX,W[BX+SI+2]", "");
         row("a negative displacement", "MOV AX,[BP-2]", "");
         row("minus a register", "MOV AX,[BX-SI]", "");
+        QTest::newRow("deep parentheses")
+            << QStringLiteral("MOV AL,") + QString(30000, u'(') + QStringLiteral("300") << QString();
+        QTest::newRow("deep minus signs")
+            << QStringLiteral("MOV AL,") + QString(30000, u'-') + QStringLiteral("1") << QString();
+        QTest::newRow("deep DUPs") << QStringLiteral("DB ") + QStringLiteral("1 DUP(").repeated(5000) +
+                                          QStringLiteral("0") + QString(5000, u')')
+                                   << QString();
+        QTest::newRow("a long line") << QStringLiteral("MOV AL,") + QStringLiteral("1+").repeated(40000) +
+                                            QStringLiteral("1")
+                                     << QString();
     }
     void linesAsWritten()
     {

@@ -6,6 +6,8 @@
 // row), or the processor's documentation.
 #include "core/masm/Rules.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 
@@ -123,7 +125,7 @@ constexpr Rule Rules[] = {
     // nasm refuses EAX … and PUSH FS at `cpu 8086` but lets MOV AX,FS through, and takes [EAX] with an
     // address-size prefix: the rule is stricter than nasm there. FS, GS and the 32-bit registers came with the
     // 80386 (Intel's 80386 Programmer's Reference, 2.3; the 8086's registers: the entries' texts throughout).
-    {"cpu-register", u"%1从80386起才有,%2没有这个寄存器;8086只有8位和16位的通用寄存器(AL…BH,AX…DI)和CS,DS,SS,ES四个段寄存器."},
+    {"cpu-register", u"%1从80386起才有,%2没有这个寄存器;8086的通用寄存器只有16位的AX,BX,CX,DX,SP,BP,SI,DI(及AL…BH),段寄存器只有CS,DS,SS,ES四个."},
     // Text8: "8086不能压入字节,也不能压入立即数 … 压入立即数从80186起才有"; nasm: PUSH 5 at cpu 186.
     {"cpu-push-immediate", u"8086不能压入立即数(压入立即数从80186起才有);可先把它送入寄存器再压入,如MOV AX,%1再PUSH AX."},
     // Text78/80/82/84/86: "移位次数为1时直接写1,大于1时须先送入CL … 8086不允许1以外的立即数次数,SHL AX,4这种写法从80186起才有".
@@ -141,8 +143,9 @@ constexpr Rule Rules[] = {
     // IRET等指令改变". Stricter than nasm, which assembles MOV CS,AX (8E C8) and POP CS (0F, the 8086's undocumented
     // opcode) at cpu 8086: the entries and Intel's 8086 documents give no such form.
     {"cs-destination", u"CS不能作目的操作数;CS只能由远转移,远调用,远返回,中断和IRET等指令改变."},
-    // Text28: "段寄存器不能参加运算"; Text6: "段寄存器和立即数都不能作操作数" (XCHG); Text32: INC "不能是立即数或段寄存器".
-    {"segment-arithmetic", u"%1是段寄存器,不能作%2的操作数;段寄存器只能用MOV,PUSH,POP与通用寄存器或存储器交换数据,如先MOV AX,%1."},
+    // Text28: "段寄存器不能参加运算"; Text6: "段寄存器和立即数都不能作操作数" (XCHG); Text32: INC "不能是立即数或段寄存器";
+    // Text4: MOV passes a segment register to and from a general register ("MOV DS,AX").
+    {"segment-arithmetic", u"%1是段寄存器,不能作%2的操作数(段寄存器不能参加运算);可先用MOV把它送入通用寄存器,如MOV AX,%1."},
     // Text4: "两个操作数的类型必须一致,同为字节或同为字 … MOV AL,BX ;两个操作数的类型不一致"; nasm: mismatch in
     // operand sizes (a MASM variable's type is written BYTE/WORD in the nasm row).
     {"size-mismatch", u"两个操作数的类型不一致(%1是%2,%3是%4);两个操作数须同为字节或同为字."},
@@ -370,7 +373,8 @@ struct Checking
             return;
         }
         if (isImm(src)) {
-            if (isMem(d) && !d.size) {
+            // OFFSET x into [BX]: MASM may take the address's word size; say nothing.
+            if (isMem(d) && !d.size && !src.relocatable) {
                 report("size-unknown", d, message("size-unknown").arg(mnemonic(), text(d)));
                 return;
             }
@@ -763,10 +767,14 @@ QString cpuName(Cpu cpu)
 
 const InstructionInfo *instructionInfo(QStringView upper)
 {
-    for (const InstructionInfo &info : Instructions)
-        if (upper == QStringView(info.mnemonic))
-            return &info;
-    return nullptr;
+    // Every line's head word is looked up: a hash, not a scan of the table.
+    static const QHash<QStringView, const InstructionInfo *> byMnemonic = [] {
+        QHash<QStringView, const InstructionInfo *> table;
+        for (const InstructionInfo &info : Instructions)
+            table.insert(QStringView(info.mnemonic), &info);
+        return table;
+    }();
+    return byMnemonic.value(upper, nullptr);
 }
 
 LineCheck checkInstruction(const Statement &s, const Processor &processor, const Names &names, int radix)
