@@ -417,6 +417,21 @@ private slots:
         QCOMPARE(result.exitCode, 2);
     }
 
+    // A name in bytes that are not UTF-8 still opens the file; findings show it escaped.
+    void checkOpensAFileNamedInAnyBytes()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const Run result = run({}, QStringLiteral("cd '%1' && name=\"$(printf 'a\\377\\033.asm')\" && "
+                                                  "printf 'PUSH AL\\n' > \"$name\" && exec \"$0\" --check \"$name\"")
+                                       .arg(folder.path()));
+        QCOMPARE(result.err, QString());
+        const QString expected = findingsFor(QStringLiteral("a\\xff\\x1b.asm"), QStringLiteral("PUSH AL\n"));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(result.out, expected);
+        QCOMPARE(result.exitCode, 1);
+    }
+
     // A finding in one file and a file not read: both said, and the worse status.
     void checkGoesOnPastAFileItCannotRead()
     {
