@@ -92,9 +92,6 @@ struct Extras
 // a few bytes a character.
 struct LineState
 {
-    // The code before the comment, upper case and narrowed, in Latin-1 and without its leading blanks; none for a
-    // line the model does not read.
-    std::unique_ptr<char[]> code;
     std::unique_ptr<Definition[]> definitionList;
     std::unique_ptr<Extras> extras;
     // Which ASCII characters the whole line holds, comment included: a COMMENT block ends at its delimiter.
@@ -114,8 +111,11 @@ struct LineState
     quint8 radix = 10;
     quint8 definitionCount = 0;
     char16_t delimiter = 0;
+    // The code before the comment, upper case and narrowed, in Latin-1 and without its leading blanks, kept in the
+    // document's store of codes; none for a line the model does not read.
     quint16 codeStart = 0;
     quint16 codeLength = 0;
+    quint32 codeOffset = 0;
 
     bool holds(char16_t c) const
     {
@@ -123,8 +123,11 @@ struct LineState
             return otherCharacters;
         return (characters[c / 64] >> (c % 64)) & 1;
     }
-    QString codeText() const { return QString(codeStart, u' ') + QLatin1StringView(code.get(), codeLength); }
-    Statement statement() const { return parseLine(codeText()); }
+    QString codeText(const QByteArray &codes) const
+    {
+        return QString(codeStart, u' ') + QLatin1StringView(codes.constData() + codeOffset, codeLength);
+    }
+    Statement statement(const QByteArray &codes) const { return parseLine(codeText(codes)); }
     std::span<const Definition> definitions() const { return {definitionList.get(), definitionCount}; }
     bool hasFindings() const { return extras && (!extras->found.empty() || extras->jump); }
     bool isJump() const { return extras && !extras->target.isEmpty(); }
@@ -150,7 +153,8 @@ bool isIf(QStringView w)
                                                     u"IFIDNI", u"IFDIF", u"IFDIFI", u"IF1", u"IF2"});
 }
 
-std::unique_ptr<LineState> parse(QStringView line)
+// Reads a line; its code goes to the end of the document's store.
+std::unique_ptr<LineState> parse(QStringView line, QByteArray &codes)
 {
     auto state = std::make_unique<LineState>();
     for (const QChar c : line) {
@@ -165,12 +169,11 @@ std::unique_ptr<LineState> parse(QStringView line)
     if (s.kind == LineKind::Empty)
         return state;
     // A line with characters MASM does not read (full-width letters …) keeps no code: it is never checked.
-    if (!s.foreign && s.tokens.back().end < 0x7FFF) {
+    if (!s.foreign && s.tokens.back().end < 0x7FFF && codes.size() < 0x7FFFFFFF) {
         state->codeStart = quint16(s.tokens.front().start);
         state->codeLength = quint16(s.code.size() - state->codeStart);
-        state->code = std::make_unique<char[]>(state->codeLength);
-        for (qsizetype k = 0; k < state->codeLength; ++k)
-            state->code[std::size_t(k)] = char(s.code[state->codeStart + k].unicode());
+        state->codeOffset = quint32(codes.size());
+        codes.append(QStringView(s.code).sliced(state->codeStart).toLatin1());
     } else {
         state->kind = LineKind::Other;
     }
@@ -382,7 +385,7 @@ bool emitsNothing(QStringView head)
 
 // What the line's definitions say to the rest of the program: a label's instruction is not part of it, a variable's
 // initializers and an equate's value are.
-QString signature(const LineState &line)
+QString signature(const LineState &line, const QByteArray &codes)
 {
     QString text;
     if (!line.registered)
@@ -391,7 +394,7 @@ QString signature(const LineState &line)
         text += d.name + u'\x1f' + QString::number(int(d.kind)) + u'\x1f' + QString::number(d.size) +
                 (d.far ? u'F' : u'N') + QString::number(int(line.uncertain));
         if (d.kind == Definition::Kind::Variable || d.kind == Definition::Kind::Equate)
-            text += line.codeText();
+            text += line.codeText(codes);
         text += u'\x1e';
     }
     return text;
@@ -435,6 +438,23 @@ struct Checker::State : public Names
     mutable int depth = 0;
     // Counts the changes of names: what was worked out from them before is stale.
     quint32 epoch = 1;
+    // The lines' codes, one after another; an edit leaves the old ones behind until they are half the store.
+    QByteArray codes;
+    qsizetype garbage = 0;
+    void compact()
+    {
+        if (garbage < 65536 || garbage < codes.size() / 2)
+            return;
+        QByteArray kept;
+        kept.reserve(codes.size() - garbage);
+        for (const auto &line : lines) {
+            const quint32 offset = quint32(kept.size());
+            kept.append(codes.constData() + line->codeOffset, line->codeLength);
+            line->codeOffset = offset;
+        }
+        codes = std::move(kept);
+        garbage = 0;
+    }
 
     std::optional<NameFacts> find(QStringView upper) const override;
     const LineState *definer(QStringView upper) const;
@@ -488,7 +508,7 @@ std::optional<NameFacts> Checker::State::find(QStringView upper) const
     auto worked = [&](auto work) -> std::optional<qint64> {
         if (definition->epoch != epoch) {
             ++depth;
-            definition->value = radix && line.code ? work(line.statement()) : std::nullopt;
+            definition->value = radix && line.codeLength ? work(line.statement(codes)) : std::nullopt;
             --depth;
             definition->epoch = epoch;
         }
@@ -561,7 +581,7 @@ void Checker::State::check(LineState &line)
     }
     if (line.kind != LineKind::Directive && line.kind != LineKind::Instruction)
         return;
-    const Statement s = line.statement();
+    const Statement s = line.statement(codes);
     const bool known16 = c.processor.known && c.processor.cpu < Cpu::I386;
     const auto store = [&](std::optional<qint64> bytes) {
         line.bytes = bytes && *bytes <= 0x7FFFFFFF ? qint32(*bytes) : -1;
@@ -617,7 +637,7 @@ void Checker::State::checkJump(LineState &line)
     }
     if (to <= from)
         distance = -distance;
-    extras.jump = jumpOutOfRange(line.statement(), distance);
+    extras.jump = jumpOutOfRange(line.statement(codes), distance);
 }
 
 // The line's findings into the document's list, in line order.
@@ -675,7 +695,8 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
     QString before;
     for (qsizetype k = first; k < first + removed; ++k) {
         LineState &line = *lines[std::size_t(k)];
-        before += signature(line);
+        before += signature(line, d->codes);
+        d->garbage += line.codeLength;
         d->registerLine(line, false);
         if (line.isJump())
             d->forget(&line);
@@ -701,7 +722,7 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
     std::vector<std::unique_ptr<LineState>> fresh;
     fresh.reserve(std::size_t(added));
     for (const QStringView text : inserted)
-        fresh.push_back(parse(text));
+        fresh.push_back(parse(text, d->codes));
     if (added == removed) {
         for (qsizetype k = 0; k < added; ++k)
             lines[std::size_t(first + k)] = std::move(fresh[std::size_t(k)]);
@@ -735,7 +756,7 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
         line.uncertain = inBlock;
         d->registerLine(line, defines);
         if (isNew)
-            after += signature(line);
+            after += signature(line, d->codes);
         touched.push_back(&line);
         context = next(context, line);
     }
@@ -763,6 +784,7 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
         for (auto &line : lines)
             if (line->hasFindings())
                 d->publish(*line);
+        d->compact();
         return;
     }
     for (LineState *line : touched)
@@ -779,6 +801,7 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
     }
     for (LineState *line : touched)
         d->publish(*line);
+    d->compact();
 }
 
 qsizetype Checker::lineCount() const
