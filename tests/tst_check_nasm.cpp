@@ -237,8 +237,8 @@ const std::vector<Stricter> &stricter()
         {QRegularExpression("^(J[A-Z]+|LOOP[A-Z]*|CALL) (-?\\d|OFFSET)"),
          "a number as a jump target: an address to nasm, a constant that is no label to MASM"},
         {QRegularExpression("^LEA [A-Z]+, \\d"), "LEA of a number: an address to nasm, no memory operand to MASM"},
-        {QRegularExpression("^(REP[A-Z]*|LOCK) (DS|ES|SS|CS)$"),
-         "a prefix before a segment register: a segment override to nasm, a prefix without its instruction to MASM"},
+        {QRegularExpression("^(REP[A-Z]*|LOCK|WAIT) (DS|ES|SS|CS)$"),
+         "a prefix or WAIT before a segment register: a segment override to nasm, an operand too many to MASM"},
     };
     return list;
 }
@@ -251,6 +251,9 @@ const std::vector<Stricter> &lenient()
         // textbooks rely on it), where nasm wants the size written.
         {QRegularExpression("^(PUSH|POP) (\\[|[A-Z]+:\\[)"),
          "PUSH or POP of memory without a size: a word to MASM, the only size the 8086 pushes"},
+        // nasm's LOOP… and JCXZ read SHORT as a size of their own ("mismatch in operand sizes"); to MASM SHORT is an
+        // operator on any label, and every LOOP is short.
+        {QRegularExpression("^(LOOP[A-Z]*|JCXZ) SHORT "), "SHORT before LOOP's label: nasm's own reading of SHORT"},
     };
     return list;
 }
