@@ -4,8 +4,9 @@
 // and without a size, typed variables, bad base/index pairs, labels), written once in MASM syntax for the checker and
 // once in nasm syntax beside it. A MASM line must draw a diagnostic exactly when nasm, at the processor in force,
 // rejects the nasm line; the places where the checker is deliberately stricter than nasm are listed in `stricter`,
-// those where it follows MASM where nasm is stricter in `lenient`, each with its reason, and any other disagreement
-// fails the test (KESTRAVA_DISAGREEMENTS=PREFIX writes them to PREFIX-CPU.txt).
+// those where it follows MASM where nasm is stricter in `lenient`, what it does not find yet in `notFound`, each with
+// its reason, and any other disagreement fails the test (KESTRAVA_DISAGREEMENTS=PREFIX writes them to
+// PREFIX-CPU.txt; tests/masm/disagreements.md keeps the figures).
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -258,6 +259,19 @@ const std::vector<Stricter> &lenient()
     return list;
 }
 
+// What nasm rejects and the checker does not find yet, MASM rejecting it too: the MASM line, and why not.
+const std::vector<Stricter> &notFound()
+{
+    static const std::vector<Stricter> list = {
+        // A variable's offset is the sum of every line's bytes before it in its segment: the checker keeps each
+        // line's bytes, but an edit above a variable would have to check again every line that takes its OFFSET.
+        {QRegularExpression("^((AAD|AAM|INT|OUT) OFFSET WVAR|MOV (AL|CL|AH|BYTE PTR \\[BX\\]|BVAR(\\[BX\\+DI\\])?), "
+                            "OFFSET WVAR$)"),
+         "the offset of a variable past 255 where a byte is wanted: the checker does not place variables"},
+    };
+    return list;
+}
+
 QString reasonFor(const std::vector<Stricter> &list, const QString &masm)
 {
     for (const Stricter &entry : list) {
@@ -331,13 +345,10 @@ std::vector<bool> nasmRejects(const std::vector<Row> &rows, const QString &cpu, 
 // skeleton's own lines are failures of their own.
 std::vector<bool> checkerRejects(const std::vector<Row> &rows, const QString &directive, QStringList &skeletonFindings)
 {
-    QStringList program = {QStringLiteral("DATA SEGMENT"),
-                           QStringLiteral("BVAR DB 0"),
-                           QStringLiteral("WVAR DW 0"),
-                           QStringLiteral("DVAR DD 0"),
-                           QStringLiteral("DATA ENDS"),
-                           QStringLiteral("CODE SEGMENT"),
-                           QStringLiteral("ASSUME CS:CODE, DS:DATA"),
+    QStringList program = {QStringLiteral("DATA SEGMENT"),  QStringLiteral("BVAR DB 0"),
+                           QStringLiteral("DB 300 DUP(0)"), QStringLiteral("WVAR DW 0"),
+                           QStringLiteral("DVAR DD 0"),     QStringLiteral("DATA ENDS"),
+                           QStringLiteral("CODE SEGMENT"),  QStringLiteral("ASSUME CS:CODE, DS:DATA"),
                            QStringLiteral("NEARL:")};
     if (!directive.isEmpty())
         program.prepend(directive);
@@ -429,6 +440,11 @@ private slots:
             const QString reason = reasonFor(checker[i] ? stricter() : lenient(), rows[i].masm);
             if (!reason.isEmpty()) {
                 ++justified[(checker[i] ? QStringLiteral("stricter: ") : QStringLiteral("lenient: ")) + reason];
+                continue;
+            }
+            const QString missed = checker[i] ? QString() : reasonFor(notFound(), rows[i].masm);
+            if (!missed.isEmpty()) {
+                ++justified[QStringLiteral("not found yet: ") + missed];
                 continue;
             }
             disagreements.append(QStringLiteral("%1\t| %2\t| nasm %3, checker %4")
