@@ -183,7 +183,7 @@ constexpr Rule Rules[] = {
     {"shift-count", u"移位次数只能写1或CL,如%1 %2,CL."},
     // The entries' 格式 lines (the Shapes table below); nasm: invalid combination of opcode and operands.
     {"operand-count", u"%1"},
-    // Text1114/1184 格式: "REP 串操作指令", "LOCK 指令"; nasm: a prefix before a register or a number is refused.
+    // Text147 格式: "REP 串操作指令", Text159: "LOCK 指令"; nasm refuses a prefix before a register, a number or memory.
     {"prefix-operand", u"%1是前缀,后面须跟一条指令(格式: %2),不能跟操作数%3."},
     // Text116…/Text128…: Jcc, LOOP…, JCXZ "只能短转移" to a 标号; Text90/Text134: JMP, CALL go through a 16-bit
     // register or a word (near) or a doubleword (far) in memory; nasm refuses the rest.
@@ -250,7 +250,8 @@ constexpr Shape Shapes[] = {
     // nasm refuses SHL AX without its count.
     {u"", F::Shift, 2, 2, Data, R8 | Imm, false, u"%1 OPRD,1 或 %1 OPRD,CL"},
     {u"", F::Exchange, 2, 2, Data, Data, false, u"XCHG OPRD1,OPRD2"},
-    // A byte is neither pushed nor popped (stack-byte); PUSH [BX] is a word to MASM.
+    // A byte pushed or popped is stack-byte's, POP 5 immediate-operand's: let through here. PUSH [BX] is a word to
+    // MASM.
     {u"", F::Push, 1, 1, R16 | R32 | Seg | M16 | M32 | MNone | Imm | R8 | M8, Any, false, u"PUSH OPS"},
     {u"", F::Pop, 1, 1, R16 | R32 | Seg | M16 | M32 | MNone | R8 | M8 | Imm, Any, false, u"POP OPD"},
     {u"LEA", F::Address, 2, 2, Any, Any, false, u"LEA OPD,OPS"},
@@ -278,8 +279,8 @@ constexpr Shape Shapes[] = {
 };
 // clang-format on
 
-// The 格式 line gives AAD, AAM and XLAT no operand; nasm takes AAD 10 (another base than ten) and XLAT's table
-// only as XLATB's: their own rows.
+// The 格式 lines give AAD and AAM no operand, but nasm takes AAD 10 (a base other than ten, 0~255); XLAT names its
+// table (格式: XLAT 表名) or nothing (nasm's XLAT): their own rows.
 constexpr Shape Bases = {u"AAD", F::Plain, 0, 1, Imm, Any, false, u"%1 或 %1 n(n为0~255的基数)"};
 constexpr Shape Table = {u"XLAT", F::Plain, 0, 1, Any, Any, false, u"XLAT 表名"};
 
