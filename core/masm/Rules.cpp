@@ -190,12 +190,12 @@ constexpr Rule Rules[] = {
     {"jump-target", u"%1"},
     // The 8086's registers and data are 8 or 16 bits (the entries' texts throughout: "同为字节或同为字"); nasm at
     // cpu 8086 refuses a dword operand but for LDS/LES's pointer and a far JMP/CALL through memory.
-    {"data-size", u"8086没有32位的数据操作:%1是%2,%3的操作数只能是字节或字(双字只作LDS,LES的地址指针和JMP,CALL的远转移地址);32位操作从80386起才有."},
+    {"data-size", u"8086没有32位的数据操作:%1是%2,%3的操作数只能是%4(双字只作LDS,LES的地址指针和JMP,CALL的远转移地址);32位操作从80386起才有."},
     // The entries' 格式 lines and nasm (each form's comment in the Shapes table).
     {"operand-form", u"%1"},
     // A Chinese input method's full-width ，［］：； and letters are other characters than ASCII's, which MASM's
     // syntax is written in; nasm refuses "mov bx，al" too (it reads `bx，al` as a name it does not know).
-    {"full-width", u"%1是全角字符;汇编程序只认半角(ASCII)的标点和字母,须改成半角的%2."},
+    {"full-width", u"“%1”是全角字符;汇编程序只认半角(ASCII)的标点和字母,须改成半角的“%2”."},
 };
 // clang-format on
 
@@ -801,7 +801,11 @@ struct Checking
                 continue;
             const bool pointer = shape.pointer && (info.form != Form::Address || k == 1);
             if (!pointer && (kind == MOther || (kind == M32 && cpu() < Cpu::I386))) {
-                report("data-size", o, message("data-size").arg(text(o), sizeName(o.size), m));
+                const bool stack = info.form == Form::Push || info.form == Form::Pop;
+                report(
+                    "data-size", o,
+                    message("data-size")
+                        .arg(text(o), sizeName(o.size), m, stack ? QStringLiteral("字") : QStringLiteral("字节或字")));
                 return;
             }
             // A label as data: MASM reads the word there; left alone.
@@ -840,7 +844,7 @@ struct Checking
                 // Text168: "n为中断类型号,是0~255(00H~0FFH)的8位立即数".
                 why = QStringLiteral("INT的操作数只能是0~255的中断类型号(立即数),不能是%1;格式: INT n.").arg(what);
             else if (info.form == Form::Return)
-                // Text135 格式: RET n, n a number of bytes (nasm: RET takes an immediate only).
+                // Text135 格式: RET n; Text136: "SP<--SP+n … n为16位立即数" (nasm: an immediate only).
                 why = QStringLiteral("%1的操作数只能是立即数n(返回后再加给SP的字节数),不能是%2;格式: %3.")
                           .arg(m, what, format);
             else if (shape.first == Imm)
