@@ -255,6 +255,9 @@ const std::vector<Stricter> &lenient()
         // nasm's LOOP… and JCXZ read SHORT as a size of their own ("mismatch in operand sizes"); to MASM SHORT is an
         // operator on any label, and every LOOP is short.
         {QRegularExpression("^(LOOP[A-Z]*|JCXZ) SHORT "), "SHORT before LOOP's label: nasm's own reading of SHORT"},
+        // nasm's `bits 16`; from the 80386 on a USE32 segment (.MODEL FLAT) pushes a doubleword, and the checker does
+        // not read USE16 and USE32.
+        {QRegularExpression("^PUSH 65536$"), "PUSH of a doubleword number under .386: legal in a USE32 segment"},
     };
     return list;
 }

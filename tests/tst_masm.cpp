@@ -334,6 +334,8 @@ private slots:
         row(".386: IMUL into memory", ".386\nIMUL WORD PTR [BX],AX", "operand-form");
         row(".386: LEA into a 32-bit register", ".386\nLEA EAX,[EBX+4]", "");
         row(".386: IN into EAX", ".386\nIN EAX,DX", "");
+        row(".386: PUSH of a doubleword number, as a USE32 segment takes it", ".386\nPUSH 65536", "");
+        row(".386: a far jump through an FWORD", ".386\nJMP FWORD PTR [BX]", "");
         row("a COMMENT block", "COMMENT *\nMOV AL,300\n*\nNOP", "");
         row("after a COMMENT block", "COMMENT *\nPUSHA\n* end\nMOV AL,300", "immediate-range");
         row("a COMMENT on one line", "COMMENT ! PUSHA !\nMOV AL,300", "immediate-range");

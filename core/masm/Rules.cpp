@@ -264,8 +264,10 @@ constexpr Shape Shapes[] = {
     // an address to nasm: left alone.
     {u"", F::ShortJump, 1, 1, Near | Short | Imm, Any, false, u"%1 标号"},
     // Through a 16-bit register or word (near), a doubleword (far), to a label; CALL SHORT is no form (nasm).
-    {u"", F::Jump, 1, 1, R16 | R32 | M16 | M32 | MNone | Labels | Imm, Any, true, u"JMP 标号 或 JMP OPRD"},
-    {u"", F::Call, 1, 1, R16 | R32 | M16 | M32 | MNone | Near | Far | Imm, Any, true, u"CALL 过程名 或 CALL OPRD"},
+    // An FWORD is the 80386's far pointer (32-bit offset and a segment).
+    {u"", F::Jump, 1, 1, R16 | R32 | M16 | M32 | MNone | MOther | Labels | Imm, Any, true, u"JMP 标号 或 JMP OPRD"},
+    {u"", F::Call, 1, 1, R16 | R32 | M16 | M32 | MNone | MOther | Near | Far | Imm, Any, true,
+     u"CALL 过程名 或 CALL OPRD"},
     {u"", F::Return, 0, 1, Imm, Any, false, u"%1 或 %1 n"},
     // MOVS, CMPS name both strings, SCAS, LODS, STOS one; without operands the size is written MOVSB, MOVSW ….
     {u"MOVS", F::String, 2, 2, Any, Any, false, u"MOVS OPD,OPS 或 MOVSB,MOVSW"},
@@ -882,7 +884,8 @@ struct Checking
         else if (info.form == Form::Shift && ops.size() == 2 && !below186())
             // nasm at cpu 186: SHL AX,256 and SHL AX,-1 exceed the count's byte.
             outside(ops[1], 0, 255, QStringLiteral("移位次数"));
-        else if (info.form == Form::Push && ops.size() == 1 && !below186())
+        // From the 80386 on a USE32 segment pushes a doubleword: the model does not read USE16 and USE32.
+        else if (info.form == Form::Push && ops.size() == 1 && !below186() && cpu() < Cpu::I386)
             checkRange(ops[0], 2, QStringLiteral("压入的字"));
     }
 
