@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Spawn.h"
+
 extern char **environ;
 
 namespace {
@@ -228,25 +230,11 @@ void bareStart(benchmark::State &state, const std::vector<std::string> *program)
 {
     long peak = 0;
     for (auto _ : state) {
-        std::vector<std::string> arguments = *program;
-        std::vector<char *> argv;
-        for (std::string &argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         timed(state, [&] {
-            pid_t pid = 0;
-            if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-                std::abort();
-            int status = 0;
             rusage usage{};
-            wait4(pid, &status, 0, &usage);
+            Spawn::runToExit(*program, &usage);
             peak = usage.ru_maxrss;
         });
-        posix_spawn_file_actions_destroy(&actions);
     }
     state.counters["peak_kib"] = static_cast<double>(peak);
     state.counters["server_cpu_us"] = 0;

@@ -26,6 +26,8 @@ echo "First frame: $runs rotated rounds; memory after use: $use_runs rounds, und
 "$here/startup.sh" "$build" "$runs" "$use_runs" >"$results/startup.tsv"
 echo "Language server: $repetitions interleaved repetitions against its floor ..." >&2
 google_benchmark "$build/bench/bench_lsp" "$build/kestrava" "$build/bench/lsp_floor" >"$results/lsp.csv"
+echo "Checking a file: $repetitions interleaved repetitions, kestrava --check against nasm ..." >&2
+google_benchmark "$build/bench/bench_check" "$build/kestrava" nasm >"$results/check.csv"
 for bench in keystroke load about; do
     echo "Diagnostics ($bench): $repetitions interleaved repetitions, offscreen ..." >&2
     QT_QPA_PLATFORM=offscreen google_benchmark "$build/bench/bench_$bench" >"$results/diagnostic-$bench.csv"
@@ -47,7 +49,7 @@ medians() {
     }' "$@"
 }
 medians "$results/whole.csv" >"$results/whole.tsv"
-for f in "$results"/diagnostic-*.csv; do medians "$f"; done >"$results/diagnostic.tsv"
+for f in "$results"/diagnostic-*.csv "$results/check.csv"; do medians "$f"; done >"$results/diagnostic.tsv"
 # The language server's rows: name, median wall time in µs, peak resident memory in KiB.
 awk -F, '
 NR == 1 || $1 == "name" { for (i = 1; i <= NF; ++i) column[$i] = i; next }
@@ -150,6 +152,7 @@ END {
     diagnostic("handlers only: Down to an entry not shown lately", diag["Lookup_ListArrowToAnEntryNotShownLately"], "plain QLineEdit", line)
     diagnostic("create and load the lookup window", diag["Lookup_CreateAndLoad"], "empty window", diag["EmptyWindow_Create"])
     diagnostic("About round trip, painted", diag["About_RoundTrip"], "the same with empty windows", diag["EmptyWindows_RoundTrip"])
+    diagnostic("kestrava --check of a 5,000-line program, exec to exit", diag["Check/Program5000_kestrava"], "nasm -f bin on the same lines", diag["Check/Program5000_nasm"])
     p = "Lsp/BareStart_program"; f = "Lsp/BareStart_floor"
     printf "| start and end at once: kestrava --version, %.1f MiB peak | %.1f µs | language server floor, %.1f MiB peak: %.1f µs | %.2f |\n",
            lspKib[p] / 1024, lspUs[p], lspKib[f] / 1024, lspUs[f], lspUs[p] / lspUs[f]

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -17,6 +18,7 @@
 #include "SanitizerSettings.h"
 #include "WindowStart.h"
 #include "XServer.h"
+#include "core/masm/Check.h"
 #include "core/text/Escaping.h"
 
 using namespace LookupFixture;
@@ -91,6 +93,34 @@ QStringList processesWith(const QByteArray &variable)
             found << id + u' ' + QString::fromLocal8Bit(command.readAll().replace('\0', ' '));
     }
     return found;
+}
+
+// The findings the checker draws on a text, as --check prints them for the file: the reference written apart from
+// the program's printing, the line split at LF (an end's CR dropped), the column counted in code points from 1.
+QString findingsFor(const QString &name, const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    if (lines.constFirst().startsWith(QChar(0xFEFF)))
+        lines.first().remove(0, 1);
+    QList<QStringView> views;
+    for (const QString &line : lines)
+        views.append(line);
+    Masm::Checker checker;
+    checker.replaceLines(0, 0, views);
+    QString expected;
+    for (const Masm::Diagnostic &finding : checker.diagnostics()) {
+        const QString before = lines[finding.line].left(finding.start);
+        expected += QStringLiteral("%1:%2:%3: 错误: %4 [%5]\n")
+                        .arg(name)
+                        .arg(finding.line + 1)
+                        .arg(before.toUcs4().size() + 1)
+                        .arg(finding.message, finding.code);
+    }
+    return expected;
 }
 
 } // namespace
@@ -350,7 +380,7 @@ private slots:
         QVERIFY(help.out.startsWith(QLatin1String("Usage: kestrava [options] [MNEMONIC]\n")));
         QVERIFY(help.out.contains(QLatin1String("--print <WORD>")));
         QVERIFY(help.out.contains(QLatin1String("a DOS or BIOS call")));
-        for (const char *option : {"--print", "--find", "--list", "--help", "--version"})
+        for (const char *option : {"--print", "--find", "--list", "--check", "--help", "--version"})
             QVERIFY2(help.out.contains(QLatin1String(option)), option);
         const Run version = run({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
@@ -396,6 +426,116 @@ private slots:
         QCOMPARE(runIntoAClosedPipe(script, true), QStringLiteral("status 1\n"));
     }
 
+    // Each finding on one line of stdout as compilers write them, whatever the file's encoding and line ends;
+    // status 1 with a finding, 0 without.
+    void checkPrintsEachFindingAsCompilersDo_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<int>("status");
+        // MOV BX,AL: registers of two sizes (nasm: "invalid combination of opcode and operands").
+        const QString program = QStringLiteral("CODE SEGMENT\n"
+                                               "ASSUME CS:CODE\n"
+                                               "START:\tMOV\tAX, BX\n"
+                                               "\tMOV\tBX, AL\t; 高位\n"
+                                               "MSG\tDB\t'中文字符串$', 13, 10\n"
+                                               "\tPUSH\tAL\n"
+                                               "CODE ENDS\n"
+                                               "END START");
+        QTest::newRow("UTF-8, LF") << program << "UTF-8" << 1;
+        QTest::newRow("UTF-8, CR LF") << QString(program).replace(u'\n', QLatin1String("\r\n")) << "UTF-8" << 1;
+        QTest::newRow("UTF-8 with a BOM, LF at the end") << QChar(0xFEFF) + program + u'\n' << "UTF-8" << 1;
+        QTest::newRow("GBK, CR LF") << QString(program).replace(u'\n', QLatin1String("\r\n")) << "GB18030" << 1;
+        QTest::newRow("a right program") << QStringLiteral("MOV AX, BX ; 正确\nINT 21H\n") << "GB18030" << 0;
+        QTest::newRow("empty") << QString() << "UTF-8" << 0;
+    }
+
+    void checkPrintsEachFindingAsCompilersDo()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, encoding);
+        QFETCH(int, status);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString name = folder.filePath(QStringLiteral("程序 1.asm"));
+        QFile file(name);
+        QStringEncoder encoder(encoding.toLatin1().constData());
+        QVERIFY(encoder.isValid());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(encoder.encode(text));
+        file.close();
+        const Run result = run({QStringLiteral("--check"), name});
+        QCOMPARE(result.err, QString());
+        const QString expected = findingsFor(name, text);
+        QCOMPARE(result.out, expected);
+        QCOMPARE(expected.isEmpty(), status == 0);
+        QCOMPARE(result.exitCode, status);
+    }
+
+    // A file that cannot be read is one line on stderr, its name escaped, and status 2; the other files are still
+    // checked.
+    void checkNamesAFileItCannotRead_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing") << R"sh(exec "$0" --check missing.asm)sh"
+                                 << "kestrava: cannot read missing.asm: No such file or directory\n";
+        QTest::newRow("a folder") << R"sh(exec "$0" --check .)sh"
+                                  << "kestrava: cannot read .: Is a directory\n";
+        QTest::newRow("unreadable bytes in its name")
+            << R"sh(exec "$0" --check "$(printf 'a\033[2J\377.asm')")sh"
+            << "kestrava: cannot read a\\x1b[2J\\xff.asm: No such file or directory\n";
+        QTest::newRow("neither UTF-8 nor GBK")
+            << R"sh(printf 'MOV AX, BX\n\200\377\n' > b.asm; exec "$0" --check b.asm)sh"
+            << "kestrava: cannot read b.asm: neither UTF-8 nor GBK\n";
+        QTest::newRow("one missing among right files")
+            << R"sh(printf 'MOV AX, BX\n' > a.asm; exec "$0" --check a.asm missing.asm a.asm)sh"
+            << "kestrava: cannot read missing.asm: No such file or directory\n";
+        QTest::newRow("too large") << R"sh(head -c 17000000 /dev/zero > z.asm; exec "$0" --check z.asm)sh"
+                                   << "kestrava: cannot read z.asm: larger than 16 MiB\n";
+    }
+
+    void checkNamesAFileItCannotRead()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, error);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const Run result = run({}, QStringLiteral("cd '%1' && ").arg(folder.path()) + script);
+        QCOMPARE(result.err, error);
+        QCOMPARE(result.out, QString());
+        QCOMPARE(result.exitCode, 2);
+    }
+
+    // A name in bytes that are not UTF-8 still opens the file; findings show it escaped.
+    void checkOpensAFileNamedInAnyBytes()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const Run result = run({}, QStringLiteral("cd '%1' && name=\"$(printf 'a\\377\\033.asm')\" && "
+                                                  "printf 'PUSH AL\\n' > \"$name\" && exec \"$0\" --check \"$name\"")
+                                       .arg(folder.path()));
+        QCOMPARE(result.err, QString());
+        const QString expected = findingsFor(QStringLiteral("a\\xff\\x1b.asm"), QStringLiteral("PUSH AL\n"));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(result.out, expected);
+        QCOMPARE(result.exitCode, 1);
+    }
+
+    // A finding in one file and a file not read: both said, and the worse status.
+    void checkGoesOnPastAFileItCannotRead()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const Run result = run({}, QStringLiteral("cd '%1' && printf 'PUSH AL\\n' > a.asm && "
+                                                  "exec \"$0\" --check missing.asm a.asm")
+                                       .arg(folder.path()));
+        QCOMPARE(result.err, QStringLiteral("kestrava: cannot read missing.asm: No such file or directory\n"));
+        QCOMPARE(result.out, findingsFor(QStringLiteral("a.asm"), QStringLiteral("PUSH AL\n")));
+        QVERIFY(!result.out.isEmpty());
+        QCOMPARE(result.exitCode, 2);
+    }
+
     // Status 2, one line saying what is wrong, then the usage, all on stderr.
     void mistakesPrintTheUsageAndEndWithStatusTwo_data()
     {
@@ -427,6 +567,10 @@ private slots:
         QTest::newRow("-display without its value") << QStringList{"-display"} << "kestrava: -display needs a value";
         QTest::newRow("-platform without its value")
             << QStringList{"JNZ", "-platform"} << "kestrava: -platform needs a value";
+        QTest::newRow("--check without a file") << QStringList{"--check"} << "kestrava: --check needs a file to check";
+        QTest::newRow("--check with --print")
+            << QStringList{"--check", "a.asm", "--print", "MOV"} << "kestrava: --check takes files alone";
+        QTest::newRow("--check with --lsp") << QStringList{"--check", "a.asm", "--lsp"} << "kestrava: --lsp goes alone";
         QTest::newRow("100,000 characters for the window")
             << QStringList{QString(100000, u'J')}
             << QStringLiteral("kestrava: not a mnemonic: %1… (--find looks for a text)").arg(QString(40, u'J'));

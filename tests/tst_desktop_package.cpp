@@ -315,7 +315,7 @@ private slots:
         QVERIFY2(!man.output.contains(QLatin1String("warning")), qPrintable(man.output));
         const QString text = QString(man.output).remove(QRegularExpression(QStringLiteral(".\b")));
         for (const char *word :
-             {"--print", "--find", "--list", "--lsp", "--help", "--version", "MNEMONIC", "EXIT STATUS",
+             {"--print", "--find", "--list", "--check", "--lsp", "--help", "--version", "MNEMONIC", "EXIT STATUS",
               "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "FILES", "EXAMPLES", "keywordprg"})
             QVERIFY2(text.contains(QLatin1String(word)), word);
         // The Chinese example reaches the terminal as Chinese, not as escapes or question marks.
@@ -350,7 +350,7 @@ private slots:
         QTest::addColumn<QString>("offered");
         QTest::newRow("an option") << QStringLiteral("kestrava --pr") << QStringLiteral("--print");
         QTest::newRow("every option") << QStringLiteral("kestrava -")
-                                      << QStringLiteral("--print --find --list --lsp --help --version -h -v");
+                                      << QStringLiteral("--print --find --list --check --lsp --help --version -h -v");
         QTest::newRow("a short option") << QStringLiteral("kestrava -h") << QStringLiteral("-h");
         QTest::newRow("first argument") << QStringLiteral("kestrava JN") << QStringLiteral("JNZ JNE");
         QTest::newRow("lower case") << QStringLiteral("kestrava jn") << QStringLiteral("jnz jne");

@@ -28,6 +28,27 @@ QString setUp(const QString &language)
     return text;
 }
 
+// The code blocks of one language under one heading of docs/editors.md, down to the next heading.
+QString sectionSetUp(const QString &heading, const QString &language)
+{
+    QFile file(qEnvironmentVariable("KESTRAVA_SOURCE_DIR") + QStringLiteral("/docs/editors.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype start = text.indexOf(u'\n' + heading + u'\n');
+    if (start < 0)
+        return {};
+    const QRegularExpression nextHeading(QStringLiteral("\n#+ "));
+    const qsizetype end = text.indexOf(nextHeading, start + heading.size() + 1);
+    const QString section = text.mid(start, end < 0 ? -1 : end - start);
+    const QRegularExpression block(QStringLiteral("```%1\\n(.*?)```").arg(language),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    QString blocks;
+    for (auto it = block.globalMatch(section); it.hasNext();)
+        blocks += it.next().captured(1);
+    return blocks;
+}
+
 bool write(const QString &path, const QString &text)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -135,6 +156,44 @@ private:
     QString m_home;
     QProcessEnvironment m_environment;
 };
+
+// A program with two mistakes after tabs and spaces, and the places `kestrava --check` gives for them (line and
+// column from 1), found in the folder the editor works in.
+const QString checked = QStringLiteral("CODE SEGMENT\n"
+                                       "\tASSUME\tCS:CODE\n"
+                                       "START:\tMOV\tBX, AL\n"
+                                       "\tMOV\tAX, BX\n"
+                                       "        PUSH    AL\n"
+                                       "CODE ENDS\n"
+                                       "\tEND\tSTART\n");
+
+QList<QPair<int, int>> findings(const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(qEnvironmentVariable("KESTRAVA_BINARY"), {QStringLiteral("--check"), QStringLiteral("check.asm")});
+    process.waitForFinished();
+    QList<QPair<int, int>> places;
+    const QRegularExpression finding(QStringLiteral("^check\\.asm:(\\d+):(\\d+): 错误: "));
+    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = finding.match(line);
+        if (match.hasMatch())
+            places.append({match.captured(1).toInt(), match.captured(2).toInt()});
+    }
+    return places;
+}
+
+// The set-up under the heading written as the editor's configuration in the home, with the checked program beside
+// it: the places --check gives for the program, none where the set-up is missing.
+QList<QPair<int, int>> prepareCheck(const QTemporaryDir &home, const QString &heading, const QString &language,
+                                    const QString &configuration)
+{
+    const QString setUp = sectionSetUp(heading, language);
+    if (!setUp.contains(QLatin1String("--check")) || !write(home.filePath(configuration), setUp) ||
+        !write(home.filePath(QStringLiteral("check.asm")), checked))
+        return {};
+    return findings(home.path());
+}
 
 // The first line of the entry, as `kestrava --print` writes it.
 QString heading(const QString &mnemonic)
@@ -246,6 +305,10 @@ private slots:
             << QStringLiteral("kestrava --print ｍｏ") << QStringList{"movs", "movsb", "movsw"}
             << "kestrava --print mov";
         QTest::newRow("the short options") << "kestrava -" << QStringList{"-h", "-v", "--version"} << "kestrava -";
+        QTest::newRow("--check") << "kestrava --ch" << QStringList() << "kestrava --check";
+        // The terminal's home holds test.asm; the screen shows no space at a line's end.
+        QTest::newRow("files after --check")
+            << "kestrava --check a.asm te" << QStringList() << "kestrava --check a.asm test.asm";
     }
 
     void bashCompletesInATerminal()
@@ -268,6 +331,67 @@ private slots:
         terminal.press({QStringLiteral("Tab"), QStringLiteral("Tab")});
         for (const QString &offered : listed)
             QVERIFY2(terminal.showsWord(offered), qPrintable(offered + u'\n' + terminal.screen()));
+    }
+
+    // :make fills the quickfix list with --check's findings and lands on the first, :cnext on the next, each at the
+    // line and column --check gives.
+    void vimsMakeLandsOnEachFinding_data() { vimAndNeovimLookUpTheWordUnderTheCursor_data(); }
+
+    void vimsMakeLandsOnEachFinding()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, configuration);
+        if (QStandardPaths::findExecutable(editor).isEmpty())
+            QSKIP(qPrintable(editor + QStringLiteral(" is not installed")));
+        QTemporaryDir home;
+        Terminal terminal(home);
+        const QList<QPair<int, int>> places =
+            prepareCheck(home, QStringLiteral("### Vim and Neovim (tried)"), QStringLiteral("vim"), configuration);
+        QVERIFY2(places.size() == 2, "the set-up is in docs/editors.md; --check finds MOV BX, AL and PUSH AL");
+        QVERIFY(terminal.start({editor, QStringLiteral("check.asm")}));
+        QVERIFY2(terminal.shows(QStringLiteral("PUSH    AL")), qPrintable(terminal.screen()));
+        QVERIFY(terminal.settled());
+
+        terminal.press({QStringLiteral(":make"), QStringLiteral("Enter")});
+        QVERIFY(terminal.settled());
+        // The command's output stays on the screen until a key is pressed.
+        terminal.press({QStringLiteral("Enter")});
+        for (int i = 0; i < places.size(); ++i) {
+            if (i > 0)
+                terminal.press({QStringLiteral(":cnext"), QStringLiteral("Enter")});
+            terminal.press({QStringLiteral(":echo 'at' line('.') col('.')"), QStringLiteral("Enter")});
+            const QString at = QStringLiteral("at %1 %2").arg(places[i].first).arg(places[i].second);
+            QVERIFY2(terminal.showsWord(at), qPrintable(at + u'\n' + terminal.screen()));
+        }
+    }
+
+    // M-x compile runs --check as compile-command; next-error jumps to each finding, at its line and column counted
+    // in characters.
+    void emacsCompileJumpsToEachFinding()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("emacs")).isEmpty())
+            QSKIP("emacs is not installed (package emacs-nox)");
+        QTemporaryDir home;
+        Terminal terminal(home);
+        const QList<QPair<int, int>> places = prepareCheck(home, QStringLiteral("### Emacs (tried)"),
+                                                           QStringLiteral("elisp"), QStringLiteral(".emacs.d/init.el"));
+        QVERIFY2(places.size() == 2, "the set-up is in docs/editors.md; --check finds MOV BX, AL and PUSH AL");
+        QVERIFY(terminal.start({QStringLiteral("emacs"), QStringLiteral("-nw"), QStringLiteral("check.asm")}));
+        QVERIFY2(terminal.shows(QStringLiteral("PUSH    AL")), qPrintable(terminal.screen()));
+
+        terminal.press({QStringLiteral("M-x"), QStringLiteral("compile"), QStringLiteral("Enter")});
+        QVERIFY2(terminal.shows(QStringLiteral("kestrava --check check.asm")), qPrintable(terminal.screen()));
+        terminal.press({QStringLiteral("Enter")});
+        QVERIFY2(terminal.shows(QStringLiteral("exited abnormally with code 1")), qPrintable(terminal.screen()));
+        for (const auto &[line, column] : places) {
+            terminal.press({QStringLiteral("C-x"), QStringLiteral("`")});
+            terminal.press({QStringLiteral("M-:"),
+                            QStringLiteral("(format \"at %d %d\" (line-number-at-pos) "
+                                           "(1+ (- (point) (line-beginning-position))))"),
+                            QStringLiteral("Enter")});
+            const QString at = QStringLiteral("\"at %1 %2\"").arg(line).arg(column);
+            QVERIFY2(terminal.showsWord(at), qPrintable(at + u'\n' + terminal.screen()));
+        }
     }
 
     // C-c k in asm-mode shows the entry of the mnemonic at point.

@@ -234,7 +234,15 @@ private slots:
         row("a semicolon in a double-quoted string", "MSG DB \"a;b\",'$'\nMOV DX,OFFSET MSG", "");
         row("a comment alone", "; MOV AL,300", "");
         row("a full-width semicolon starts the comment", "MOV AL,1 ；MOV AL,300", "");
-        row("full-width letters: not read", "ＭＯＶ ＡＬ,300", "");
+        row("full-width letters", "ＭＯＶ ＡＬ,300", "full-width");
+        row("a full-width comma", "MOV BX，AL", "full-width");
+        row("full-width brackets", "MOV AX,［BX］", "full-width");
+        row("a full-width space", "MOV　AX,BX", "full-width");
+        row("a full-width comma in a string", "MSG DB 'A，B$'", "");
+        row("a full-width comma in a comment", "MOV AX,BX ;A，B", "");
+        row("a full-width comma in a comment block", "COMMENT *\nMOV BX，AL\n*", "");
+        row("a full-width comma in a macro", "M MACRO\nMOV BX，AL\nENDM", "");
+        row("a Chinese character in a string", "MOV AL,'中'", "");
         row("a label before", "START: MOV AL,300", "immediate-range");
         row("a label with two colons", "START:: PUSHA", "cpu-instruction");
         row("REP before a string instruction", "REP MOVSB", "");
@@ -262,7 +270,7 @@ private slots:
         row("a segment's name into a general register", "DATA SEGMENT\nDATA ENDS\nMOV AX,DATA", "");
         row("@DATA", "MOV AX,@DATA", "");
         row("OFFSET into a word", "MOV SI,OFFSET X", "");
-        row("OFFSET into memory of no size", "MOV [BX],OFFSET X", "");
+        row("OFFSET into memory of no size", "MOV [BX],OFFSET X", "size-unknown");
         row("SEG into a segment register", "MOV ES,SEG X", "segment-immediate");
         row("TYPE", "MOV AL,TYPE W", "");
         row("LENGTH of a DUP", "ARR DW 10 DUP(?)\nMOV AL,LENGTH ARR", "");
@@ -303,6 +311,31 @@ private slots:
         row("a processor set in a conditional block", "IFDEF BIG\n.386\nENDIF\nMOV EAX,1", "");
         row("a name defined in a conditional block", "IFDEF BIG\nN EQU 300\nELSE\nN EQU 3\nENDIF\nMOV AL,N", "");
         row("an INCLUDE may set the processor", "INCLUDE DEFS.INC\nPUSHA", "");
+        row("after an INCLUDE, a later processor's form", "INCLUDE DEFS.INC\nSHL AX,4\nPUSH 5\nINC DWORD PTR [BX]", "");
+        row("after an INCLUDE, a rule of every processor", "INCLUDE DEFS.INC\nINC [SI]", "size-unknown");
+        row("after an INCLUDE, a name it may define", "INCLUDE DEFS.INC\nMOV AL,SOMETHING", "");
+        row("a processor in a conditional block, then a rule of every processor", "IFDEF BIG\n.386\nENDIF\nMOV DS,1",
+            "segment-immediate");
+        row(".186: a shift count no byte holds", ".186\nSHL AX,256", "immediate-range");
+        row(".186: a shift count of a byte", ".186\nSHL AX,255", "");
+        row(".186: a negative shift count", ".186\nROL WORD PTR [BX],-1", "immediate-range");
+        row(".186: a word pushed", ".186\nPUSH 65535", "");
+        row(".186: PUSH of a number no word holds", ".186\nPUSH 65536", "immediate-range");
+        row(".186: IMUL of a byte register and a number", ".186\nIMUL AL,1", "operand-form");
+        row(".186: IMUL of a word register and a number", ".186\nIMUL AX,BX,3", "");
+        row(".386: an immediate into a segment register", ".386\nMOV DS,1234H", "segment-immediate");
+        row(".386: operands too few", ".386\nADD AL", "operand-count");
+        row(".386: PUSH of a byte", ".386\nPUSH AL", "stack-byte");
+        row(".386: two index registers", ".386\nMOV AX,[SI+DI]", "address-pair");
+        row(".386: a 32-bit address", ".386\nMOV AX,[EAX+ECX*4+8]", "");
+        row(".386: a doubleword", ".386\nINC DWORD PTR [BX]\nADD EAX,DWORD PTR [SI]", "");
+        row(".386: MOV of a segment register into a 32-bit one", ".386\nMOV EAX,DS", "");
+        row(".386: IMUL of two registers", ".386\nIMUL AX,BX", "");
+        row(".386: IMUL into memory", ".386\nIMUL WORD PTR [BX],AX", "operand-form");
+        row(".386: LEA into a 32-bit register", ".386\nLEA EAX,[EBX+4]", "");
+        row(".386: IN into EAX", ".386\nIN EAX,DX", "");
+        row(".386: PUSH of a doubleword number, as a USE32 segment takes it", ".386\nPUSH 65536", "");
+        row(".386: a far jump through an FWORD", ".386\nJMP FWORD PTR [BX]", "");
         row("a COMMENT block", "COMMENT *\nMOV AL,300\n*\nNOP", "");
         row("after a COMMENT block", "COMMENT *\nPUSHA\n* end\nMOV AL,300", "immediate-range");
         row("a COMMENT on one line", "COMMENT ! PUSHA !\nMOV AL,300", "immediate-range");
@@ -324,7 +357,22 @@ private slots:
         row("LEA of a label", "START: NOP\nLEA DX,START", "");
         row("MOV of a label's address", "START: NOP\nMOV BX,OFFSET START", "");
         row("a jump to a label in another segment", "C1 SEGMENT\nT: NOP\nC1 ENDS\nC2 SEGMENT\nDB 200 DUP(0)\nJZ T", "");
-        row("a far procedure as a conditional jump's target", "P PROC FAR\nDB 200 DUP(0)\nJZ P\nP ENDP", "");
+        row("a far procedure as a conditional jump's target", "P PROC FAR\nDB 200 DUP(0)\nJZ P ;<\nP ENDP",
+            "jump-target");
+        row("FAR PTR as a LOOP's target", "P PROC FAR\nP ENDP\nLOOP FAR PTR P", "jump-target");
+        row("SHORT with a conditional jump", "L: NOP\nJNZ SHORT L", "");
+        row("SHORT with LOOP", "L: NOP\nLOOP SHORT L", "");
+        row("CALL SHORT", "L: NOP\nCALL SHORT L", "jump-target");
+        row("a number as a jump's target: an address to nasm", "JMP 5", "");
+        row("a far procedure called", "P PROC FAR\nP ENDP\nCALL P", "");
+        row("a MOV without operands after a label", "LYS: MOV ", "operand-count");
+        row("a prefix before a macro", "M MACRO\nMOVSB\nENDM\nREP M", "");
+        row("a prefix before an unknown name", "REP SOMETHING", "");
+        row("a prefix before a variable", "LOCK X", "prefix-operand");
+        row("a prefix before an override", "REP ES:[DI]", "prefix-operand");
+        row("a doubleword variable", "D DD 0\nINC D", "data-size");
+        row("a doubleword variable loaded by LES", "D DD 0\nLES DI,D", "");
+        row("a doubleword variable jumped through", "D DD 0\nJMP D", "");
         row("a jump to $", "JZ $+4", "");
         row("a structure field after brackets", "MOV AX,[BX].F1", "");
         row("a negative displacement before brackets", "MOV AX,-2[BP]", "");
@@ -555,6 +603,10 @@ private slots:
             QStringLiteral("  MOV AL,N"),
             QStringLiteral("B EQU N/2"),
             QStringLiteral("  MOV AL,B"),
+            QStringLiteral("  MOV BX，AL"),
+            QStringLiteral("INCLUDE DEFS.INC"),
+            QStringLiteral("  REP X"),
+            QStringLiteral("  MOV AX"),
             QStringLiteral("  DB B DUP(0)"),
             QStringLiteral("PUSHA MACRO"),
             QStringLiteral("  JMP SHORT AGAIN"),

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/cli/SourceCheck.h"
 #include "core/lsp/LanguageServer.h"
 #include "core/table/InstructionTable.h"
 #include "core/table/ListMatch.h"
@@ -38,6 +39,10 @@ struct Options
                                            "heading."),
                             QStringLiteral("TEXT")};
     QCommandLineOption list{QStringLiteral("list"), QStringLiteral("List the 116 mnemonics.")};
+    QCommandLineOption check{QStringLiteral("check"),
+                             QStringLiteral("Check MASM source files for what the 8086 cannot execute; print each "
+                                            "finding as FILE:LINE:COLUMN: 错误: MESSAGE [CODE], the column in "
+                                            "characters from 1 (a tab is one). Files in UTF-8 or GBK.")};
     QCommandLineOption lsp{QStringLiteral("lsp"),
                            QStringLiteral("Serve editors as a language server on stdin and stdout: hover and "
                                           "completion of mnemonics.")};
@@ -52,10 +57,12 @@ struct Options
                            "Without an option it opens the lookup window, on MNEMONIC if one is given, as if it\n"
                            "were typed into the search box; while the window is open in this session, a new start\n"
                            "hands MNEMONIC over to it and ends. Mnemonics match in any case and width.\n"
-                           "Exit status: 0 done, 1 not found or not written, 2 a mistake on the command line."));
-        parser.addOptions({print, find, list, lsp, help, version});
+                           "Exit status: 0 done, 1 not found or not written, 2 a mistake on the command line;\n"
+                           "--check FILE...: 0 nothing found, 1 a finding, 2 a file that could not be read."));
+        parser.addOptions({print, find, list, check, lsp, help, version});
         parser.addPositionalArgument(QStringLiteral("MNEMONIC"),
-                                     QStringLiteral("The mnemonic to open the window on (at most 16 characters)."),
+                                     QStringLiteral("The mnemonic to open the window on (at most 16 characters); "
+                                                    "after --check, the files to check."),
                                      QStringLiteral("[MNEMONIC]"));
     }
 };
@@ -292,9 +299,16 @@ int lookUp(int argc, char *argv[])
     const QStringList finds = parser.values(options.find);
     const qsizetype modes = prints.size() + finds.size() + (parser.isSet(options.list) ? 1 : 0);
     if (parser.isSet(options.lsp)) {
-        if (modes > 0 || !words.isEmpty())
+        if (modes > 0 || !words.isEmpty() || parser.isSet(options.check))
             return usageError(parser, QStringLiteral("--lsp goes alone"));
         return LanguageServer::serve(stdin, stdout, QCoreApplication::applicationVersion());
+    }
+    if (parser.isSet(options.check)) {
+        if (modes > 0)
+            return usageError(parser, QStringLiteral("--check takes files alone"));
+        if (words.isEmpty())
+            return usageError(parser, QStringLiteral("--check needs a file to check"));
+        return SourceCheck::checkFiles(words);
     }
     if (modes > 1 || (modes == 1 && !words.isEmpty()))
         return usageError(parser, QStringLiteral("one of --print, --find, --list or a mnemonic at a time"));

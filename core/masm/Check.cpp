@@ -88,6 +88,8 @@ struct Extras
     // The target's name, sharing its text with the names' table where the program defines it.
     QString target;
     const LineState *targetLine = nullptr;
+    // A full-width character in the code, found when the line is read: the line is checked for nothing else.
+    std::unique_ptr<Diagnostic> fullWidth;
 };
 
 // A line as the document keeps it: its code (the statement is read again from it when the line is checked), what it
@@ -193,6 +195,8 @@ std::unique_ptr<LineState> parse(QStringView line, QByteArray &codes)
         codes.append(QStringView(s.code).sliced(state->codeStart).toLatin1());
     } else {
         state->kind = LineKind::Other;
+        if (std::optional<Diagnostic> found = fullWidth(line, s))
+            state->more().fullWidth = std::make_unique<Diagnostic>(std::move(*found));
     }
     const QStringView head = s.headText();
     const int count = int(s.tokens.size());
@@ -582,9 +586,17 @@ void Checker::State::registerLine(LineState &line, bool on)
 
 void Checker::State::check(LineState &line)
 {
+    std::unique_ptr<Diagnostic> wide = line.extras ? std::move(line.extras->fullWidth) : nullptr;
     line.extras.reset();
     line.bytes = -1;
     const Context &c = line.before;
+    if (wide) {
+        // Kept for the next check; found only where the line is assembled.
+        Extras &extras = line.more();
+        if (c.block == Block::None)
+            extras.found.push_back(*wide);
+        extras.fullWidth = std::move(wide);
+    }
     if (c.block == Block::Comment || c.block == Block::Macro || c.block == Block::AfterEnd) {
         line.bytes = 0; // not assembled here
         return;

@@ -221,6 +221,17 @@ Statement parseLine(QStringView line)
             break;
         }
     }
+    // REP… or LOCK before no instruction: the prefix stands where the mnemonic would, what follows it as its operands
+    // (a macro's name among them is for the checker to know).
+    if (i < count && !(isWord(i) && instructionInfo(s.text(i)))) {
+        auto last = s.prefixes.end();
+        while (last != s.prefixes.begin() && isColon(*(last - 1) + 1))
+            --last;
+        if (last != s.prefixes.begin()) {
+            i = *(last - 1);
+            s.prefixes.erase(last - 1, s.prefixes.end());
+        }
+    }
     if (i >= count) {
         // A label alone, or a prefix alone.
         s.kind = s.prefixes.empty() ? LineKind::Directive : LineKind::Instruction;

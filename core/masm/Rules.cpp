@@ -181,8 +181,184 @@ constexpr Rule Rules[] = {
     {"jump-range", u"%1"},
     // Text78: "移位次数为1时直接写1,大于1时须先送入CL"; nasm refuses SHL AX,BL.
     {"shift-count", u"移位次数只能写1或CL,如%1 %2,CL."},
+    // The entries' 格式 lines (the Shapes table below); nasm: invalid combination of opcode and operands.
+    {"operand-count", u"%1"},
+    // Text147 格式: "REP 串操作指令", Text159: "LOCK 指令"; nasm refuses a prefix before a register, a number or memory.
+    {"prefix-operand", u"%1是前缀,后面须跟一条指令(格式: %2),不能跟操作数%3."},
+    // Text116…/Text128…: Jcc, LOOP…, JCXZ "只能短转移" to a 标号; Text90/Text134: JMP, CALL go through a 16-bit
+    // register or a word (near) or a doubleword (far) in memory; nasm refuses the rest.
+    {"jump-target", u"%1"},
+    // The 8086's registers and data are 8 or 16 bits (the entries' texts throughout: "同为字节或同为字"); nasm at
+    // cpu 8086 refuses a dword operand but for LDS/LES's pointer and a far JMP/CALL through memory.
+    {"data-size", u"8086没有32位的数据操作:%1是%2,%3的操作数只能是%4(双字只作LDS,LES的地址指针和JMP,CALL的远转移地址);32位操作从80386起才有."},
+    // The entries' 格式 lines and nasm (each form's comment in the Shapes table).
+    {"operand-form", u"%1"},
+    // A Chinese input method's full-width ，［］：； and letters are other characters than ASCII's, which MASM's
+    // syntax is written in; nasm refuses "mov bx，al" too (it reads `bx，al` as a name it does not know).
+    {"full-width", u"“%1”是全角字符;汇编程序只认半角(ASCII)的标点和字母,须改成半角的“%2”."},
 };
 // clang-format on
+
+// What an operand is, as a bit of the shapes' table.
+enum OperandKind : quint16 {
+    R8 = 1 << 0,
+    R16 = 1 << 1,
+    R32 = 1 << 2,
+    Seg = 1 << 3,
+    Imm = 1 << 4,
+    M8 = 1 << 5,
+    M16 = 1 << 6,
+    M32 = 1 << 7,
+    MNone = 1 << 8,  // memory of no size
+    MOther = 1 << 9, // FWORD, QWORD, TBYTE
+    Near = 1 << 10,
+    Far = 1 << 11,
+    Short = 1 << 12,
+    Any = 0xFFFF, // not read here: another rule looks at it
+};
+constexpr quint16 Regs = R8 | R16 | R32;
+constexpr quint16 Mem = M8 | M16 | M32 | MNone;
+constexpr quint16 Data = Regs | Mem;
+constexpr quint16 Labels = Near | Far | Short;
+
+// Each instruction's operand forms: how many operands and of which kinds, after its entry's 格式 lines (%1 stands
+// for the mnemonic), checked against nasm at cpu 8086, 186 and 386 (tst_check_nasm). The kinds are the 80386's
+// where it has more (EAX, a dword); the 8086's own limits are rules of their own (cpu-register, data-size).
+// `pointer`: a dword there is an address (LDS, LES, a far JMP or CALL), not data.
+struct Shape
+{
+    const char16_t *mnemonic; // empty: the form's own row
+    Form form;
+    quint8 fewest;
+    quint8 most;
+    quint16 first;
+    quint16 second;
+    bool pointer;
+    const char16_t *format;
+};
+
+// clang-format off
+constexpr Shape Shapes[] = {
+    // 格式: CLC, AAA, CBW … (no operand).
+    {u"", F::Plain, 0, 0, Any, Any, false, u"%1"},
+    {u"", F::Move, 2, 2, Data | Seg, Data | Seg | Imm, false, u"MOV OPD,OPS"},
+    {u"", F::Arithmetic, 2, 2, Data, Data | Imm, false, u"%1 OPD,OPS"},
+    {u"", F::Unary, 1, 1, Data, Any, false, u"%1 OPD"},
+    // IMUL: the 80186's IMUL AX,BX,3 and the 80386's IMUL AX,BX (cpu-imul-form says where each came).
+    {u"IMUL", F::Multiply, 1, 3, Data, Data | Imm, false, u"IMUL OPS"},
+    {u"", F::Multiply, 1, 1, Data, Any, false, u"%1 OPS"},
+    // nasm refuses SHL AX without its count.
+    {u"", F::Shift, 2, 2, Data, R8 | Imm, false, u"%1 OPRD,1 或 %1 OPRD,CL"},
+    {u"", F::Exchange, 2, 2, Data, Data, false, u"XCHG OPRD1,OPRD2"},
+    // A byte pushed or popped is stack-byte's, POP 5 immediate-operand's: let through here. PUSH [BX] is a word to
+    // MASM.
+    {u"", F::Push, 1, 1, R16 | R32 | Seg | M16 | M32 | MNone | Imm | R8 | M8, Any, false, u"PUSH OPS"},
+    {u"", F::Pop, 1, 1, R16 | R32 | Seg | M16 | M32 | MNone | R8 | M8 | Imm, Any, false, u"POP OPD"},
+    {u"LEA", F::Address, 2, 2, Any, Any, false, u"LEA OPD,OPS"},
+    // LDS, LES load a far pointer: a doubleword (nasm refuses a byte or a word variable; [BX] of no size is taken).
+    {u"", F::Address, 2, 2, Any, M32 | MNone | MOther, true, u"%1 OPD,OPS"},
+    {u"", F::In, 2, 2, Any, Any, false, u"IN AL,PORT 或 IN AL,DX"},
+    {u"", F::Out, 2, 2, Any, Any, false, u"OUT PORT,AL 或 OUT DX,AL"},
+    {u"", F::Interrupt, 1, 1, Imm, Any, false, u"INT n"},
+    // A short jump goes to a label of this segment; nasm refuses a register, memory and a far label. A number is
+    // an address to nasm: left alone.
+    {u"", F::ShortJump, 1, 1, Near | Short | Imm, Any, false, u"%1 标号"},
+    // Through a 16-bit register or word (near), a doubleword (far), to a label; CALL SHORT is no form (nasm).
+    // An FWORD is the 80386's far pointer (32-bit offset and a segment).
+    {u"", F::Jump, 1, 1, R16 | R32 | M16 | M32 | MNone | MOther | Labels | Imm, Any, true, u"JMP 标号 或 JMP OPRD"},
+    {u"", F::Call, 1, 1, R16 | R32 | M16 | M32 | MNone | MOther | Near | Far | Imm, Any, true,
+     u"CALL 过程名 或 CALL OPRD"},
+    {u"", F::Return, 0, 1, Imm, Any, false, u"%1 或 %1 n"},
+    // MOVS, CMPS name both strings, SCAS, LODS, STOS one; without operands the size is written MOVSB, MOVSW ….
+    {u"MOVS", F::String, 2, 2, Any, Any, false, u"MOVS OPD,OPS 或 MOVSB,MOVSW"},
+    {u"CMPS", F::String, 2, 2, Any, Any, false, u"CMPS OPRD1,OPRD2 或 CMPSB,CMPSW"},
+    {u"SCAS", F::String, 1, 1, Any, Any, false, u"SCAS OPD 或 SCASB,SCASW"},
+    {u"LODS", F::String, 1, 1, Any, Any, false, u"LODS OPS 或 LODSB,LODSW"},
+    {u"STOS", F::String, 1, 1, Any, Any, false, u"STOS OPD 或 STOSB,STOSW"},
+    {u"", F::Escape, 2, 2, Any, Any, false, u"ESC 外部操作码,OPS"},
+    {u"LOCK", F::Prefix, 0, 0, Any, Any, false, u"LOCK 指令"},
+    {u"", F::Prefix, 0, 0, Any, Any, false, u"%1 串操作指令"},
+};
+// clang-format on
+
+// The 格式 lines give AAD and AAM no operand, but nasm takes AAD 10 (a base other than ten, 0~255); XLAT names its
+// table (格式: XLAT 表名) or nothing (nasm's XLAT): their own rows.
+constexpr Shape Bases = {u"AAD", F::Plain, 0, 1, Imm, Any, false, u"%1 或 %1 n(n为0~255的基数)"};
+constexpr Shape Table = {u"XLAT", F::Plain, 0, 1, Any, Any, false, u"XLAT 表名"};
+
+const Shape &shapeOf(const InstructionInfo &info)
+{
+    const QStringView m(info.mnemonic);
+    if (m == u"AAD" || m == u"AAM")
+        return Bases;
+    if (m == u"XLAT")
+        return Table;
+    for (const Shape &shape : Shapes)
+        if (shape.form == info.form && (!*shape.mnemonic || m == QStringView(shape.mnemonic)))
+            return shape;
+    return Shapes[0];
+}
+
+// The kind of an operand as the shapes read it; 0 where the model cannot tell.
+quint16 kindOf(const Operand &o)
+{
+    switch (o.kind) {
+    case Operand::Kind::Register:
+        if (isSegmentRegister(o.reg))
+            return Seg;
+        return o.size == 1 ? R8 : o.size == 2 ? R16 : o.size == 4 ? R32 : 0;
+    case Operand::Kind::Immediate:
+        return Imm;
+    case Operand::Kind::Memory:
+        return o.size == 0 ? MNone : o.size == 1 ? M8 : o.size == 2 ? M16 : o.size == 4 ? M32 : MOther;
+    case Operand::Kind::Code:
+        return o.isShort ? Short : o.far ? Far : Near;
+    case Operand::Kind::Unknown:
+        break;
+    }
+    return 0;
+}
+
+// What a kind is called in a message.
+QString kindName(quint16 kind, const Operand &o)
+{
+    switch (kind) {
+    case R8:
+        return QStringLiteral("8位寄存器%1").arg(registerName(o.reg));
+    case R16:
+        return QStringLiteral("16位寄存器%1").arg(registerName(o.reg));
+    case R32:
+        return QStringLiteral("32位寄存器%1").arg(registerName(o.reg));
+    case Seg:
+        return QStringLiteral("段寄存器%1").arg(registerName(o.reg));
+    case Imm:
+        return QStringLiteral("立即数");
+    case M8:
+        return QStringLiteral("字节存储器操作数");
+    case M16:
+        return QStringLiteral("字存储器操作数");
+    case M32:
+        return QStringLiteral("双字存储器操作数");
+    case MNone:
+        return QStringLiteral("存储器操作数");
+    case MOther:
+        return QStringLiteral("%1字节的存储器操作数").arg(o.size);
+    case Near:
+        return QStringLiteral("标号");
+    case Far:
+        return QStringLiteral("远标号(FAR)");
+    case Short:
+        return QStringLiteral("SHORT标号");
+    default:
+        return QString();
+    }
+}
+
+QString chineseCount(int n)
+{
+    static const std::array<const char16_t *, 4> Counts = {u"零", u"一", u"两", u"三"};
+    return n < int(Counts.size()) ? QString::fromUtf16(Counts[std::size_t(n)]) : QString::number(n);
+}
 
 const Rule &rule(const char *code)
 {
@@ -268,7 +444,10 @@ struct Checking
     QString message(const char *code) const { return QString::fromUtf16(rule(code).message); }
     QString mnemonic() const { return upperMnemonic(s); }
     QString text(const Operand &o) const { return operandText(s, o); }
-    bool below186() const { return processor.cpu < Cpu::I186; }
+    // An INCLUDE or a processor directive in a conditional block leaves the processor unknown: then only the rules
+    // that hold on every processor apply, those of the latest the rules know.
+    Cpu cpu() const { return processor.known ? processor.cpu : Cpu::I686; }
+    bool below186() const { return cpu() < Cpu::I186; }
 
     bool isReg(const Operand &o) const { return o.kind == Operand::Kind::Register; }
     bool isSeg(const Operand &o) const { return isReg(o) && isSegmentRegister(o.reg); }
@@ -280,7 +459,8 @@ struct Checking
     bool checkAddresses()
     {
         for (const Operand &o : ops) {
-            if (!isMem(o))
+            // The 80386's 32-bit addresses (EAX, scaled indexes) are not the 8086's: left alone.
+            if (!isMem(o) || (cpu() >= Cpu::I386 && o.register386 != Reg::None))
                 continue;
             if (o.badRegister != Reg::None) {
                 report("address-register", o, message("address-register").arg(registerName(o.badRegister)));
@@ -320,6 +500,9 @@ struct Checking
     bool checkSizes(const Operand &a, const Operand &b)
     {
         if (!a.size || !b.size || a.size == b.size)
+            return true;
+        // The 80386 moves a segment register to and from a 32-bit register (nasm: MOV EAX,DS at cpu 386).
+        if (isReg(a) && isReg(b) && (isSeg(a) || isSeg(b)) && (a.size == 4 || b.size == 4))
             return true;
         report("size-mismatch", b,
                message("size-mismatch").arg(sizeOwner(a), sizeName(a.size), sizeOwner(b), sizeName(b.size)));
@@ -373,8 +556,9 @@ struct Checking
             return;
         }
         if (isImm(src)) {
-            // OFFSET x into [BX]: MASM may take the address's word size; say nothing.
-            if (isMem(d) && !d.size && !src.relocatable) {
+            // OFFSET x into [BX] as well: nasm says "operation size not specified", and no MASM document found
+            // gives OFFSET a size of its own.
+            if (isMem(d) && !d.size) {
                 report("size-unknown", d, message("size-unknown").arg(mnemonic(), text(d)));
                 return;
             }
@@ -415,9 +599,17 @@ struct Checking
             if (below186())
                 report("cpu-imul-form", ops[0].start, ops.back().end,
                        message("cpu-imul-form").arg(QStringLiteral("带立即数的形式从80186开始才有.")));
+            else if (ops[0].size == 1)
+                // Text54: "IMUL AX,BX,3这类带立即数的形式"; nasm refuses IMUL AL,1 at cpu 186 and 386.
+                report("operand-form", ops[0],
+                       QStringLiteral("IMUL带立即数的形式的目的操作数须是16位寄存器,如IMUL AX,BX,3;字节乘法只有单操作数"
+                                      "形式,如IMUL BL."));
             return;
         }
-        if (ops.size() == 2)
+        // The 80386's IMUL AX,BX multiplies into a register (nasm refuses IMUL [BX],AX at cpu 386).
+        if (ops.size() == 2 && cpu() >= Cpu::I386 && !isReg(ops[0]))
+            report("operand-form", ops[0], QStringLiteral("两个操作数的IMUL的目的操作数须是寄存器,如IMUL AX,[BX]."));
+        else if (ops.size() == 2 && cpu() < Cpu::I386)
             report("cpu-imul-form", ops[0].start, ops.back().end,
                    message("cpu-imul-form").arg(QStringLiteral("两个操作数的形式(如IMUL AX,BX)从80386起才有.")));
     }
@@ -501,7 +693,7 @@ struct Checking
         const Operand &d = ops[0];
         const Operand &src = ops[1];
         const QString m = mnemonic();
-        if (!isGeneral(d) || d.size != 2) {
+        if (!isGeneral(d) || (d.size != 2 && !(d.size == 4 && cpu() >= Cpu::I386))) {
             report("address-operand", d,
                    QStringLiteral("%1的目的操作数必须是16位通用寄存器%2,如%1 %3,%4.")
                        .arg(m, isSeg(d) ? QStringLiteral(",不能是段寄存器") : QString(),
@@ -522,7 +714,7 @@ struct Checking
         const Operand &reg = in ? ops[0] : ops[1];
         const Operand &p = in ? ops[1] : ops[0];
         const QString m = mnemonic();
-        if (!isReg(reg) || (reg.reg != Reg::AL && reg.reg != Reg::AX)) {
+        if (!isReg(reg) || (reg.reg != Reg::AL && reg.reg != Reg::AX && !(reg.reg == Reg::EAX && cpu() >= Cpu::I386))) {
             report("port-form", reg,
                    QStringLiteral("%1的%2操作数只能是AL或AX,如%3.")
                        .arg(m, in ? QStringLiteral("目的") : QStringLiteral("源"),
@@ -553,29 +745,170 @@ struct Checking
             report("interrupt-number", o, message("interrupt-number").arg(text(o)));
     }
 
+    // The number of operands the instruction's forms take.
+    bool checkCount()
+    {
+        const Shape &shape = shapeOf(info);
+        const int n = int(ops.size());
+        if (n >= shape.fewest && n <= shape.most)
+            return true;
+        const QString m = mnemonic();
+        const QString format = QString::fromUtf16(shape.format).replace(QStringLiteral("%1"), m);
+        if (info.form == Form::Prefix) {
+            // A name the model does not know may be a macro's, that writes the instruction.
+            if (ops.front().kind == Operand::Kind::Unknown)
+                return true;
+            report("prefix-operand", ops.front().start, ops.back().end,
+                   message("prefix-operand").arg(m, format, text(ops.front())));
+            return false;
+        }
+        // Too few where an operand is a name the model does not know: a text macro may stand for two.
+        if (n < shape.fewest)
+            for (const Operand &o : ops)
+                if (o.kind == Operand::Kind::Unknown)
+                    return true;
+        QString why;
+        if (shape.most == 0)
+            why = QStringLiteral("%1不带操作数(格式: %2).").arg(m, format);
+        else if (n == 0 && info.form == Form::String)
+            why = QStringLiteral("%1须写出操作数(格式: %2):不写操作数时,用%1B或%1W指明是字节还是字.").arg(m, format);
+        else if (n < shape.fewest)
+            why = QStringLiteral("%1须有%2个操作数(格式: %3),这里%4.")
+                      .arg(m, chineseCount(shape.fewest), format,
+                           n ? QStringLiteral("只有%1个").arg(chineseCount(n)) : QStringLiteral("一个也没有"));
+        else
+            why = QStringLiteral("%1%2%3个操作数(格式: %4),这里有%5个.")
+                      .arg(m, shape.fewest == shape.most ? QStringLiteral("须有") : QStringLiteral("至多有"),
+                           chineseCount(shape.most), format, chineseCount(n));
+        const Token &head = s.tokens[std::size_t(s.head)];
+        if (n > shape.most)
+            report("operand-count", ops[shape.most].start, ops.back().end, why);
+        else
+            report("operand-count", head.start, n ? ops.back().end : head.end, why);
+        return false;
+    }
+
+    // The kinds of the operands against the instruction's forms, where no rule above said more.
+    void checkKinds()
+    {
+        const Shape &shape = shapeOf(info);
+        const QString m = mnemonic();
+        const QString format = QString::fromUtf16(shape.format).replace(QStringLiteral("%1"), m);
+        const bool transfer = info.form == Form::ShortJump || info.form == Form::Jump || info.form == Form::Call;
+        for (std::size_t k = 0; k < ops.size() && k < 2; ++k) {
+            const Operand &o = ops[k];
+            const quint16 allowed = k == 0 ? shape.first : shape.second;
+            const quint16 kind = kindOf(o);
+            if (allowed == Any || kind == 0)
+                continue;
+            const bool pointer = shape.pointer && (info.form != Form::Address || k == 1);
+            if (!pointer && (kind == MOther || (kind == M32 && cpu() < Cpu::I386))) {
+                const bool stack = info.form == Form::Push || info.form == Form::Pop;
+                report(
+                    "data-size", o,
+                    message("data-size")
+                        .arg(text(o), sizeName(o.size), m, stack ? QStringLiteral("字") : QStringLiteral("字节或字")));
+                return;
+            }
+            // A label as data: MASM reads the word there; left alone.
+            if ((kind & allowed) || (!transfer && (kind & Labels)))
+                continue;
+            const QString what = kindName(kind, o);
+            if (transfer) {
+                QString why;
+                if (info.form == Form::ShortJump && kind == Far)
+                    // Text116: "只能短转移"; Text90: JMP FAR PTR changes CS and IP.
+                    why = QStringLiteral("%1只能短转移到本段内-128..+127字节处的标号,不能转到远标号%2;远转移须用JMP "
+                                         "FAR PTR,可用相反条件的转移跳过一条JMP FAR PTR %2.")
+                              .arg(m, o.codeName.isEmpty() ? text(o) : o.codeName.toString());
+                else if (info.form == Form::ShortJump)
+                    why = QStringLiteral("%1只能转到标号(格式: %2),不能经%3转移;要经寄存器或存储器转移,用相反条件的"
+                                         "转移跳过一条JMP %4.")
+                              .arg(m, format, what, text(o));
+                else if (kind == Short)
+                    // nasm refuses CALL SHORT; Text134: a near CALL's displacement is 16 bits.
+                    why = QStringLiteral("CALL没有SHORT形式:段内直接调用用16位位移量,去掉SHORT即可.");
+                else
+                    // Text90/Text134: through a 16-bit register or a word (near), a doubleword (far).
+                    why = QStringLiteral("%1经寄存器或存储器转移时,目标地址只能取自16位通用寄存器,字存储器操作数"
+                                         "(段内,如%1 WORD PTR [SI])或双字存储器操作数(段间,如%1 DWORD PTR "
+                                         "[BX]),不能是%2.")
+                              .arg(m, what);
+                report("jump-target", o, why);
+                return;
+            }
+            QString why;
+            if (info.form == Form::Address)
+                // Text24/26: LDS, LES load a doubleword pointer (offset, then segment); nasm refuses a byte or word.
+                why = QStringLiteral("%1的源操作数须是双字的地址指针(如用DD定义的变量,或DWORD PTR [BX]),不能是%2.")
+                          .arg(m, what);
+            else if (info.form == Form::Interrupt)
+                // Text168: "n为中断类型号,是0~255(00H~0FFH)的8位立即数".
+                why = QStringLiteral("INT的操作数只能是0~255的中断类型号(立即数),不能是%1;格式: INT n.").arg(what);
+            else if (info.form == Form::Return)
+                // Text135 格式: RET n; Text136: "SP<--SP+n … n为16位立即数" (nasm: an immediate only).
+                why = QStringLiteral("%1的操作数只能是立即数n(返回后再加给SP的字节数),不能是%2;格式: %3.")
+                          .arg(m, what, format);
+            else if (shape.first == Imm)
+                // AAD, AAM: nasm takes a number, the base (AAD 10 as AAD alone).
+                why = QStringLiteral("%1的操作数只能是立即数(0~255的基数,如%1 10),不能是%2;格式: %3.")
+                          .arg(m, what, format);
+            else
+                why = QStringLiteral("%1的%2不能是%3(格式: %4).")
+                          .arg(m,
+                               ops.size() == 1 ? QStringLiteral("操作数")
+                               : k == 0        ? QStringLiteral("第一个操作数")
+                                               : QStringLiteral("第二个操作数"),
+                               what, format);
+            report("operand-form", o, why);
+            return;
+        }
+        checkNumbers();
+    }
+
+    // Immediates of a form's own range.
+    void checkNumbers()
+    {
+        const QString m = mnemonic();
+        const auto outside = [&](const Operand &o, qint64 low, qint64 high, const QString &what) {
+            if (!isImm(o) || !o.value || (*o.value >= low && *o.value <= high))
+                return;
+            report("immediate-range", o,
+                   message("immediate-range").arg(text(o), what, what, QStringLiteral("%1~%2").arg(low).arg(high)));
+        };
+        if (info.form == Form::Plain && ops.size() == 1)
+            // nasm: AAD -1 and AAD 256 exceed its byte.
+            outside(ops[0], 0, 255, QStringLiteral("%1的基数").arg(m));
+        else if (info.form == Form::Return && ops.size() == 1)
+            checkRange(ops[0], 2, QStringLiteral("%1的操作数").arg(m));
+        else if (info.form == Form::Shift && ops.size() == 2 && !below186())
+            // nasm at cpu 186: SHL AX,256 and SHL AX,-1 exceed the count's byte.
+            outside(ops[1], 0, 255, QStringLiteral("移位次数"));
+        // From the 80386 on a USE32 segment pushes a doubleword: the model does not read USE16 and USE32.
+        else if (info.form == Form::Push && ops.size() == 1 && !below186() && cpu() < Cpu::I386)
+            checkRange(ops[0], 2, QStringLiteral("压入的字"));
+    }
+
     void run()
     {
         const QString m = mnemonic();
         const qsizetype headStart = s.tokens[std::size_t(s.head)].start;
         const qsizetype headEnd = s.tokens[std::size_t(s.head)].end;
-        if (!processor.known)
-            return;
-        if (info.cpu > processor.cpu) {
+        if (info.cpu > cpu()) {
             // MASM wants .286P for the protected-mode instructions; under .286 alone say nothing.
-            if (info.privileged && processor.cpu >= Cpu::I286)
+            if (info.privileged && cpu() >= Cpu::I286)
                 return;
             report("cpu-instruction", headStart, headEnd,
-                   message("cpu-instruction").arg(m, cpuName(info.cpu), cpuName(processor.cpu)));
+                   message("cpu-instruction").arg(m, cpuName(info.cpu), cpuName(cpu())));
             return;
         }
         for (const Operand &o : ops)
-            if (o.register386 != Reg::None && processor.cpu < Cpu::I386) {
-                report("cpu-register", o,
-                       message("cpu-register").arg(registerName(o.register386), cpuName(processor.cpu)));
+            if (o.register386 != Reg::None && cpu() < Cpu::I386) {
+                report("cpu-register", o, message("cpu-register").arg(registerName(o.register386), cpuName(cpu())));
                 return;
             }
-        // The 80386's operands and addresses differ (32-bit registers, scaled indexes): the rules stop there.
-        if (processor.cpu >= Cpu::I386)
+        // The later processors' own instructions: their processor alone is checked.
+        if (info.cpu > Cpu::I8086 || !checkCount())
             return;
         for (const Operand &o : ops)
             if (o.kind == Operand::Kind::Unknown)
@@ -639,6 +972,10 @@ struct Checking
         default:
             break;
         }
+        if (result.diagnostics.empty())
+            checkKinds();
+        if (!result.diagnostics.empty())
+            result.target = {};
     }
 
     // The fewest bytes of the instruction on the 8086, if the model knows its operands.
@@ -795,6 +1132,31 @@ LineCheck checkInstruction(const Statement &s, const Processor &processor, const
     if (c.result.diagnostics.empty())
         c.result.fewestBytes = c.bytes();
     return std::move(c.result);
+}
+
+std::optional<Diagnostic> fullWidth(QStringView line, const Statement &s)
+{
+    if (!s.foreign || s.tokens.empty())
+        return std::nullopt;
+    std::size_t token = 0;
+    for (qsizetype i = s.tokens.front().start; i < s.tokens.back().end; ++i) {
+        while (token < s.tokens.size() && s.tokens[token].end <= i)
+            ++token;
+        // Inside a string any character is the string's (its bytes are the source's code page).
+        if (token < s.tokens.size() && s.tokens[token].kind == TokenKind::String && s.tokens[token].start <= i)
+            continue;
+        const char16_t c = line[i].unicode();
+        if (c != 0x3000 && (c < 0xFF01 || c > 0xFF5E))
+            continue;
+        Diagnostic d;
+        d.start = i;
+        d.end = i + 1;
+        d.code = QStringLiteral("full-width");
+        d.message = QString::fromUtf16(rule("full-width").message)
+                        .arg(QString(QChar(c)), c == 0x3000 ? QStringLiteral("空格") : QString(QChar(c - 0xFEE0)));
+        return d;
+    }
+    return std::nullopt;
 }
 
 std::optional<Diagnostic> jumpOutOfRange(const Statement &s, qint64 distance)
@@ -984,7 +1346,69 @@ const std::vector<RuleExample> &ruleExamples()
         {"MOV AX,[DI+SI]", "mov ax,[di+si]", "address-pair"},
         {"MOV AX,[BP][DI]", "mov ax,[bp+di]", ""},
         {"MOV AX,[BX+DI+1000H]", "mov ax,[bx+di+1000h]", ""},
-        {"LES DI,W", "les di,[w]", ""},
+        {"LES DI,W", "les di,word [w]", "operand-form"},
+        {"LES DI,[BX]", "les di,[bx]", ""},
+        {"LDS SI,DWORD PTR [BX]", "lds si,[bx]", ""},
+        {"LDS AX,W", "lds ax,word [w]", "operand-form"},
+        {"LES DX,X", "les dx,byte [x]", "operand-form"},
+        {"AAA AL", "aaa al", "operand-count"},
+        {"CBW AX,BX", "cbw ax,bx", "operand-count"},
+        {"STI AX", "sti ax", "operand-count"},
+        {"MOV AX", "mov ax", "operand-count"},
+        {"ADD AL", "add al", "operand-count"},
+        {"LDS", "lds", "operand-count"},
+        {"INC AX,BX", "inc ax,bx", "operand-count"},
+        {"PUSH", "push", "operand-count"},
+        {"CALL", "call", "operand-count"},
+        {"SHL AX", "shl ax", "operand-count"},
+        {"RET 2,4", "ret 2,4", "operand-count"},
+        {"MOVS", "", "operand-count"},
+        {"LODS", "", "operand-count"},
+        {"RET", "ret", ""},
+        {"RETF 4", "retf 4", ""},
+        {"AAD", "aad", ""},
+        {"AAD 10", "aad 10", ""},
+        {"XLAT", "xlat", ""},
+        {"LOCK AL", "lock al", "prefix-operand"},
+        {"REP 1", "rep 1", "prefix-operand"},
+        {"REPNE [BX]", "repne [bx]", "prefix-operand"},
+        {"REP W", "rep word [w]", "prefix-operand"},
+        {"LOCK OFFSET W", "lock w", "prefix-operand"},
+        {"REP MOVSB", "rep movsb", ""},
+        {"LOCK INC W", "lock inc word [w]", ""},
+        {"JNZ AX", "jnz ax", "jump-target"},
+        {"JA [BX]", "ja [bx]", "jump-target"},
+        {"LOOP W", "loop word [w]", "jump-target"},
+        {"JCXZ SI", "jcxz si", "jump-target"},
+        {"JMP AL", "jmp al", "jump-target"},
+        {"JMP DS", "jmp ds", "jump-target"},
+        {"CALL X", "call byte [x]", "jump-target"},
+        {"JMP BYTE PTR [BX]", "jmp byte [bx]", "jump-target"},
+        {"JMP BX", "jmp bx", ""},
+        {"CALL W", "call word [w]", ""},
+        {"JMP [BX]", "jmp [bx]", ""},
+        {"JMP DWORD PTR [BX]", "jmp far [bx]", ""},
+        {"CALL DWORD PTR [SI]", "call far [si]", ""},
+        {"INC DWORD PTR [BX]", "inc dword [bx]", "data-size"},
+        {"ADD DWORD PTR [BX],1", "add dword [bx],1", "data-size"},
+        {"PUSH DWORD PTR [BX]", "push dword [bx]", "data-size"},
+        {"MOV QWORD PTR [BX],0", "mov qword [bx],0", "data-size"},
+        {"AAD AL", "aad al", "operand-form"},
+        {"AAM [BX]", "aam [bx]", "operand-form"},
+        {"INT AL", "int al", "operand-form"},
+        {"INT W", "int word [w]", "operand-form"},
+        {"RET AX", "ret ax", "operand-form"},
+        {"RETF [BX]", "retf [bx]", "operand-form"},
+        {"AAD 256", "aad 256", "immediate-range"},
+        {"AAM -1", "aam -1", "immediate-range"},
+        {"AAM 255", "aam 255", ""},
+        {"RET 65536", "ret 65536", "immediate-range"},
+        {"RET 65535", "ret 65535", ""},
+        {"MOV [BX],OFFSET W", "mov [bx],w", "size-unknown"},
+        {"MOV WORD PTR [BX],OFFSET W", "mov word [bx],w", ""},
+        {"MOV BX，AL", "mov bx，al", "full-width"},
+        {"MOV AX，5", "mov ax，5", "full-width"},
+        {"MOV AX,[BX］", "mov ax,[bx］", "full-width"},
     };
     return examples;
 }

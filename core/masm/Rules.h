@@ -77,6 +77,10 @@ struct LineCheck
 // Checks an instruction line under the processor in force. The line's number is set by the caller.
 LineCheck checkInstruction(const Statement &statement, const Processor &processor, const Names &names, int radix);
 
+// The finding for a line whose code (outside strings and the comment) holds a full-width character, as a Chinese
+// input method types ，［］ and letters: MASM reads none of them. Other characters past Latin-1 are left alone.
+std::optional<Diagnostic> fullWidth(QStringView line, const Statement &statement);
+
 // The finding for a short jump whose target lies `distance` bytes from the next instruction, if out of reach.
 std::optional<Diagnostic> jumpOutOfRange(const Statement &statement, qint64 distance);
 

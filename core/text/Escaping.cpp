@@ -50,6 +50,22 @@ QString decodeArgument(const char *argument)
     return text;
 }
 
+QByteArray argumentBytes(QStringView argument)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const char16_t unit = argument[i].unicode();
+        if (unit >= 0xDC80 && unit <= 0xDCFF) {
+            bytes.append(static_cast<char>(unit - 0xDC00));
+            continue;
+        }
+        const qsizetype length = QChar::isHighSurrogate(unit) && i + 1 < argument.size() ? 2 : 1;
+        bytes.append(argument.sliced(i, length).toUtf8());
+        i += length - 1;
+    }
+    return bytes;
+}
+
 namespace {
 
 // A text with every character that could act on a terminal escaped (see shown), cut after `limit` bytes of UTF-8

@@ -2,6 +2,7 @@
 // Used by the terminal look-ups, the language server, the hand-over and the window; depends on nothing else here.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -10,6 +11,8 @@ namespace Escaping {
 // An argument as the program received it: UTF-8, where each byte that belongs to no UTF-8 character is kept as a
 // lone surrogate U+DC80 … U+DCFF, so that it can still be shown as the byte it was.
 QString decodeArgument(const char *argument);
+// The bytes an argument was decoded from: the inverse of decodeArgument, for a file name to open.
+QByteArray argumentBytes(QStringView argument);
 
 // An argument fit for a message line: control characters, invalid bytes and other invisible characters escaped
 // (\n, \x1b, \u202e …), a backslash doubled, and cut after `limit` bytes of UTF-8 with "…".
