@@ -706,16 +706,25 @@ private slots:
         QString text = *session.server.documentText(Uri);
         for (int round = 0; round < 400; ++round) {
             const QStringList lines = referenceLines(text);
+            // A place on a line, not inside a surrogate pair.
+            const auto place = [&](int line, int from) {
+                int character = from + random.bounded(int(lines[line].size()) - from + 1);
+                if (character > 0 && character < lines[line].size() && lines[line][character].isLowSurrogate())
+                    --character;
+                return std::max(character, from);
+            };
             const int line = random.bounded(int(lines.size()));
-            const int character = random.bounded(int(lines[line].size()) + 1);
+            const int character = place(line, 0);
             const int endLine = std::min<int>(line + random.bounded(2), int(lines.size()) - 1);
-            const int endCharacter = endLine == line
-                                         ? character + random.bounded(int(lines[line].size()) - character + 1)
-                                         : random.bounded(int(lines[endLine].size()) + 1);
+            const int endCharacter = place(endLine, endLine == line ? character : 0);
             session.change(
                 {rangeChange(line, character, endLine, endCharacter, pieces[random.bounded(pieces.size())])});
+            QVERIFY(session.server.documentText(Uri));
             text = *session.server.documentText(Uri);
         }
+        session.change({rangeChange(0, 0, 0, 0, "MOV DS,1234H\r\n")});
+        QVERIFY(session.server.documentText(Uri));
+        text = *session.server.documentText(Uri);
         const QList<QJsonObject> edited = diagnosticsOf(session.take("textDocument/publishDiagnostics").last());
         Session fresh(text);
         QCOMPARE(edited, diagnosticsOf(fresh.take("textDocument/publishDiagnostics").value(0)));

@@ -687,11 +687,12 @@ std::optional<QByteArray> LanguageServer::signatureHelp(const QJsonObject &param
         return std::nullopt;
     const QString heading = InstructionTable::heading(m_fields, entry);
     QByteArray signatures;
-    int active = 0;
+    // The first form of the mnemonic typed (POP OPD for POP in the entry of PUSH and POP), else the first.
+    int active = -1;
     int index = 0;
     for (const QString &format : formatLines(m_fields[InstructionTable::formatField(entry)])) {
         const FormatLine parts = formatParts(format);
-        if (parts.names.contains(operand->mnemonic) && active == 0)
+        if (active < 0 && parts.names.contains(operand->mnemonic))
             active = index;
         QByteArray parameters;
         for (const auto &[start, end] : parts.operands) {
@@ -706,7 +707,7 @@ std::optional<QByteArray> LanguageServer::signatureHelp(const QJsonObject &param
                       ",\"parameters\":[" + parameters + "]}";
         ++index;
     }
-    return "{\"signatures\":[" + signatures + "],\"activeSignature\":" + QByteArray::number(active) +
+    return "{\"signatures\":[" + signatures + "],\"activeSignature\":" + QByteArray::number(std::max(active, 0)) +
            ",\"activeParameter\":" + QByteArray::number(operand->operand) + '}';
 }
 
