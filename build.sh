@@ -11,7 +11,7 @@ BUILD_PACKAGES=(g++ make cmake ccache pkg-config qt6-base-dev qt6-base-dev-tools
                 qt6-translations-l10n fonts-noto-cjk fonts-dejavu-core)
 TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils libbenchmark-dev appstream desktop-file-utils dpkg-dev valgrind
                clang-format lintian weston at-spi2-core python3-pyatspi dbus tmux vim neovim emacs-nox
-               elpa-eglot)
+               elpa-eglot nasm)
 BENCH_PACKAGES=(hyperfine time)
 
 install_missing() {

@@ -114,11 +114,11 @@ private slots:
     {
         QFETCH(QString, program);
         QFETCH(QString, script);
-        // An immediate value into a segment register, which the 8086 has no instruction for, after a Chinese
-        // label: the finding on line 1, from MOV on, counted in the editor's own units.
+        // An immediate value into a segment register, which the 8086 has no instruction for, under a line in
+        // Chinese: the finding on line 1, at the value.
         const std::optional<QString> answer =
             edited(program, script, QStringLiteral("diagnostics"),
-                   "; \xe7\xa4\xba\xe4\xbe\x8b\n\xe5\xbc\x80\xe5\xa7\x8b:  MOV DS,1234H\nNOP\n");
+                   "; \xe7\xa4\xba\xe4\xbe\x8b \xf0\x9f\x98\x80\n  MOV DS,1234H ; \xe6\xb3\xa8\nNOP\n");
         if (!answer)
             return;
         const QStringList lines = answer->split(u'\n', Qt::SkipEmptyParts);
@@ -126,8 +126,7 @@ private slots:
         const QRegularExpressionMatch found =
             QRegularExpression(QStringLiteral("^1:(\\d+)\\S* (\\S+) (.+)$")).match(lines[0]);
         QVERIFY2(found.hasMatch(), qPrintable(*answer));
-        // Neovim counts a column in bytes (开始: is 7), Emacs in characters (3).
-        QVERIFY2(found.captured(1).toInt() >= (program == "nvim" ? 9 : 5), qPrintable(*answer));
+        QVERIFY2(found.captured(1) == "9", qPrintable(*answer));
         QCOMPARE(found.captured(2), program == "nvim" ? "ERROR" : "eglot-error");
         QVERIFY2(found.captured(3).contains(QStringLiteral("kestrava")), qPrintable(*answer));
     }

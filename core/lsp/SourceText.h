@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/masm/Line.h"
+
 namespace SourceText {
 
 // How a position's character counts along a line: UTF-8 bytes, UTF-16 code units or code points.
@@ -19,19 +21,9 @@ std::optional<qsizetype> offsetInLine(QStringView line, qint64 character, Encodi
 // The position's character for an offset along the line.
 qint64 characterInLine(QStringView line, qsizetype offset, Encoding encoding);
 
-struct Word
-{
-    qsizetype start = 0;
-    qsizetype end = 0;
-};
-
-// The word around the offset (its end included) if it stands where a mnemonic can in a line of MASM-style
-// source: first on the line, after a label and its colon, or after the prefixes REP… and LOCK. Nothing inside a
-// comment or a quoted string. The word need not be a mnemonic.
-std::optional<Word> wordInMnemonicPlace(QStringView line, qsizetype offset);
-
-// The part of a word typed so far, from its start to the offset (empty between words), if a mnemonic can stand
-// there.
-std::optional<Word> typedInMnemonicPlace(QStringView line, qsizetype offset);
+// Where a mnemonic can stand in a line: the MASM line model's (core/masm/Line.h).
+using Masm::typedInMnemonicPlace;
+using Masm::Word;
+using Masm::wordInMnemonicPlace;
 
 } // namespace SourceText

@@ -105,15 +105,16 @@ qint64 TextDocument::character(qsizetype line, qsizetype offset, SourceText::Enc
 {
     if (encoding == SourceText::Encoding::Utf16 || line < 0 || line >= lineCount())
         return offset;
+    // Up to the offset and one unit more, which finishes a character the offset lies in, as characterInLine counts.
     const qsizetype start = lineStart(line);
-    const qsizetype end = std::min(start + offset, size());
+    const qsizetype end = std::min(start + offset + 1, size());
     if (m_gapStart <= start || m_gapStart >= end)
         return SourceText::characterInLine(
             QStringView(m_buffer).sliced(start < m_gapStart ? start : start + (m_gapEnd - m_gapStart), end - start),
-            end - start, encoding);
+            offset, encoding);
     QString before = QStringView(m_buffer).sliced(start, m_gapStart - start).toString();
     before.append(QStringView(m_buffer).sliced(m_gapEnd, end - m_gapStart));
-    return SourceText::characterInLine(before, before.size(), encoding);
+    return SourceText::characterInLine(before, offset, encoding);
 }
 
 std::optional<qsizetype> TextDocument::offsetOf(qint64 line, qint64 character, SourceText::Encoding encoding) const
