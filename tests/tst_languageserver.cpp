@@ -791,34 +791,66 @@ private slots:
         QCOMPARE(garbled.reported.size(), 3);
     }
 
+    void memoryHoldsItsBoundInBytes_data()
+    {
+        // Texts of the shapes that cost the checker most a line or a character, and one that costs it least.
+        QTest::addColumn<QString>("line");
+        QTest::newRow("empty lines") << QString();
+        QTest::newRow("short instructions") << QStringLiteral(" nop");
+        QTest::newRow("data of many values") << QStringLiteral("x db 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
+        QTest::newRow("program lines") << QStringLiteral("again:  mov ax, [bx+si+2]   ; \u53d6\u6570");
+        QTest::newRow("one long word") << QString(100000, u'x');
+    }
+
     void memoryHoldsItsBoundInBytes()
     {
-        // Documents of the largest size each, until the bound in bytes refuses one; what is counted and what the
-        // heap really holds both stay within it.
-        const QString text = QString(LanguageServer::MaxDocumentSize - 20, u'x') + QStringLiteral("\nMOV AX,BX\n");
+        // Documents of 128 Ki characters until the bound in bytes (here 64 MiB) refuses one: what is counted stays
+        // within the bound, and the heap holds no more than what is counted.
+        QFETCH(QString, line);
+        constexpr qsizetype Bound = 64 * 1024 * 1024;
+        QString text;
+        while (text.size() + line.size() + 1 < 128 * 1024)
+            text += line + u'\n';
         const qsizetype before = heapInUse();
-        Session session;
-        int kept = 0;
-        for (; kept < 100; ++kept) {
-            session.open(QStringLiteral("file:///big%1.asm").arg(kept), text);
-            if (!session.take("window/showMessage").isEmpty())
-                break;
-        }
-        QVERIFY(kept >= 2);
-        QCOMPARE(session.server.documentText(QStringLiteral("file:///big%1.asm").arg(kept)), std::nullopt);
-        QVERIFY(session.server.memoryKept() <= LanguageServer::MaxMemory);
-        QVERIFY(session.server.memoryKept() > LanguageServer::MaxMemory - LanguageServer::MaxMemory / kept);
+        std::optional<qsizetype> held;
+        {
+            LanguageServer server(QStringLiteral("9.9"), {}, Bound);
+            sentFor(server, json(requestMessage(1, "initialize", QJsonObject{{"capabilities", QJsonObject()}})));
+            int kept = 0;
+            for (; kept < 100; ++kept) {
+                const QString uri = QStringLiteral("file:///big%1.asm").arg(kept);
+                const Sent sent = sentFor(
+                    server,
+                    json(notificationMessage(
+                        "textDocument/didOpen",
+                        QJsonObject{{"textDocument", QJsonObject{{"uri", uri}, {"version", 1}, {"text", text}}}})));
+                if (!server.documentText(uri)) {
+                    QCOMPARE(sent.notifications.size(), 2);
+                    QCOMPARE(sent.notifications[0].value("method").toString(), "window/showMessage");
+                    break;
+                }
+            }
+            QVERIFY(kept >= 1);
+            QVERIFY(server.memoryKept() <= Bound);
+            // Refused at the limit: one more would not have fitted.
+            QVERIFY(server.memoryKept() + server.memoryKept() / kept > Bound);
 #if !defined(__SANITIZE_ADDRESS__)
-        const qsizetype held = heapInUse() - before;
-        QVERIFY2(held <= LanguageServer::MaxMemory, qPrintable(QString::number(held)));
+            held = heapInUse() - before;
+            QVERIFY2(*held <= server.memoryKept() + 1024 * 1024,
+                     qPrintable(QStringLiteral("%1 bytes held for %2 counted").arg(*held).arg(server.memoryKept())));
 #endif
-        // A document that grows past the bound is forgotten, and said so.
-        session.change({rangeChange(0, 0, 0, 0, QString(LanguageServer::MaxMemory / kept / 2, u'y'))},
-                       QStringLiteral("file:///big0.asm"));
-        const QList<QJsonObject> told = session.take("window/showMessage");
-        QCOMPARE(told.size(), 1);
-        QCOMPARE(session.server.documentText(QStringLiteral("file:///big0.asm")), std::nullopt);
-        QVERIFY(session.server.memoryKept() <= LanguageServer::MaxMemory);
+            // A document that grows past the bound is forgotten, and said so.
+            const Sent grown = sentFor(
+                server,
+                json(notificationMessage(
+                    "textDocument/didChange",
+                    QJsonObject{{"textDocument", QJsonObject{{"uri", "file:///big0.asm"}, {"version", 2}}},
+                                {"contentChanges", QJsonArray{rangeChange(0, 0, 0, 0, QString(Bound / 32, u'y'))}}})));
+            QCOMPARE(grown.notifications.size(), 2);
+            QCOMPARE(grown.notifications[0].value("method").toString(), "window/showMessage");
+            QCOMPARE(server.documentText("file:///big0.asm"), std::nullopt);
+            QVERIFY(server.memoryKept() <= Bound);
+        }
     }
 
     void signatureHelpNamesTheOperandBeingTyped_data()

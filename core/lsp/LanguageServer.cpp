@@ -330,20 +330,10 @@ FormatLine formatParts(QStringView format)
     return parts;
 }
 
-// What a document is counted at against MaxMemory: its text and line index as kept, its key, and the checker's
-// model of it, taken at a copy of every line with its own allocation.
-qsizetype documentCost(const QString &uri, const TextDocument &text)
-{
-    constexpr qsizetype CheckerLine = 64;
-    constexpr qsizetype CheckerCharacter = 2;
-    constexpr qsizetype Entry = 128;
-    return Entry + uri.size() * 2 + text.bytes() + text.lineCount() * CheckerLine + text.size() * CheckerCharacter;
-}
-
 } // namespace
 
-LanguageServer::LanguageServer(QString version, std::function<void(const QString &)> report)
-    : m_version(std::move(version)), m_report(std::move(report))
+LanguageServer::LanguageServer(QString version, std::function<void(const QString &)> report, qsizetype maxMemory)
+    : m_version(std::move(version)), m_report(std::move(report)), m_maxMemory(maxMemory)
 {
     if (!m_report)
         m_report = [](const QString &) {};
@@ -739,9 +729,9 @@ void LanguageServer::open(const QJsonObject &params)
     }
     auto kept = std::make_unique<Open>(text.toString());
     const qsizetype cost = documentCost(key, kept->text);
-    if (m_kept + cost > MaxMemory) {
+    if (m_kept + cost > m_maxMemory) {
         tell(MessageWarning, QStringLiteral("the open documents would take more than %1 MiB; %2 is not kept")
-                                 .arg(MaxMemory / (1024 * 1024))
+                                 .arg(m_maxMemory / (1024 * 1024))
                                  .arg(shown));
         return publish(key, nullptr);
     }
@@ -801,10 +791,21 @@ void LanguageServer::change(const QJsonObject &params)
     }
     document.version = versionText(identifier);
     recount(uri, document);
-    if (m_kept > MaxMemory)
-        return forget(uri,
-                      QStringLiteral("the open documents would take more than %1 MiB").arg(MaxMemory / (1024 * 1024)));
+    if (m_kept > m_maxMemory)
+        return forget(
+            uri, QStringLiteral("the open documents would take more than %1 MiB").arg(m_maxMemory / (1024 * 1024)));
     publish(uri, &document);
+}
+
+qsizetype LanguageServer::documentCost(const QString &uri, const TextDocument &text)
+{
+    // The checker's model, measured on texts of 4 Mi characters (empty lines, short and long instructions, data
+    // lines of many values, one long word): at most about 380 bytes a line and 30 a character. Counted above that,
+    // so that the bound holds for what it keeps; tst_languageserver checks the heap against the count.
+    constexpr qsizetype CheckerLine = 400;
+    constexpr qsizetype CheckerCharacter = 32;
+    constexpr qsizetype Entry = 128;
+    return Entry + uri.size() * 2 + text.bytes() + text.lineCount() * CheckerLine + text.size() * CheckerCharacter;
 }
 
 void LanguageServer::recount(const QString &uri, Open &document)

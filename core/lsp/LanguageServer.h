@@ -26,10 +26,12 @@ public:
     // (text, line index and the checker's model, as documentCost counts them).
     static constexpr int MaxDocuments = 256;
     static constexpr qsizetype MaxDocumentSize = 4 * 1024 * 1024;
-    static constexpr qsizetype MaxMemory = 128 * 1024 * 1024;
+    static constexpr qsizetype MaxMemory = qsizetype(1024) * 1024 * 1024;
 
-    // version goes into serverInfo; each diagnostic line goes to `report` (stderr when served).
-    explicit LanguageServer(QString version, std::function<void(const QString &)> report = {});
+    // version goes into serverInfo; each diagnostic line goes to `report` (stderr when served); the documents are
+    // kept within maxMemory bytes.
+    explicit LanguageServer(QString version, std::function<void(const QString &)> report = {},
+                            qsizetype maxMemory = MaxMemory);
 
     // Handles one message's body; returns the bodies to send for it, in order: its response if it asks for one,
     // then what it gave rise to (diagnostics, messages for the user).
@@ -40,8 +42,11 @@ public:
     int exitStatus() const { return m_shutDown ? 0 : 1; }
     // The text kept for an open document; none for one not open.
     std::optional<QString> documentText(const QString &uri) const;
-    // The bytes the open documents are counted at, against MaxMemory.
+    // The bytes the open documents are counted at, against the bound.
     qsizetype memoryKept() const { return m_kept; }
+    // What a document of that text is counted at: its text and line index as kept, its key, and the checker's
+    // model of it.
+    static qsizetype documentCost(const QString &uri, const TextDocument &text);
 
     // Serves the client on the two streams until exit or the end of the input; returns the exit status.
     static int serve(std::FILE *in, std::FILE *out, const QString &version);
@@ -106,6 +111,7 @@ private:
     bool m_hoverMarkdown = false;
     bool m_completionMarkdown = false;
     std::unordered_map<QString, std::unique_ptr<Open>> m_documents;
+    qsizetype m_maxMemory;
     qsizetype m_kept = 0;
     std::vector<QByteArray> m_outbox;
     bool m_toldInvalidUtf8 = false;
