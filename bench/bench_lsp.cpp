@@ -164,14 +164,15 @@ std::string at(const char *method, int id, int line, int character)
            R"(,"character":)" + std::to_string(character) + "}}}";
 }
 
-// A change of document 0: each edit inserts `text` at, or removes one character from, the start of a line.
+// A change of document 0: each edit inserts a space at, or removes one character from, the start of a line (which
+// changes no name the program defines).
 std::string change(int version, const std::vector<int> &lines, bool insert)
 {
     std::string changes;
     for (const int line : lines) {
         const std::string position = R"({"line":)" + std::to_string(line) + R"(,"character":)";
         changes += std::string(changes.empty() ? "" : ",") + R"({"range":{"start":)" + position +
-                   "0},\"end\":" + position + (insert ? "0" : "1") + "}},\"text\":\"" + (insert ? "x" : "") + "\"}";
+                   "0},\"end\":" + position + (insert ? "0" : "1") + "}},\"text\":\"" + (insert ? " " : "") + "\"}";
     }
     return R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///bench/0.asm","version":)" +
            std::to_string(version) + R"(},"contentChanges":[)" + changes + "]}}";

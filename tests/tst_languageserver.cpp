@@ -674,37 +674,62 @@ private slots:
 
     void editsGiveTheFindingsOfTheWholeText()
     {
-        // The findings after many small edits are those of the final text opened afresh.
+        // The findings after many small edits, a few to a didChange as several cursors send them, are those of the
+        // final text opened afresh.
         QRandomGenerator random(99);
-        const QStringList pieces = {"MOV DS,1234H", "MOV AX,BX",     "\n", "\r\n", "PUSH 5", "; x", "", "MOV ES,DS",
-                                    "开始: ",       "MOV [SI],[DI]", "😀"};
+        // Findings on lines of their own, which edits later cut, join and move.
+        const QStringList pieces = {"\nMOV DS,1234H\n",
+                                    "MOV AX,BX",
+                                    "\n",
+                                    "\r\n",
+                                    "\r\nPUSH 5\r\n",
+                                    "; x",
+                                    "",
+                                    "\nMOV ES,DS\n",
+                                    "L1: ",
+                                    "\nMOV [SI],[DI]\n",
+                                    "😀",
+                                    "X DW 5\n",
+                                    "\nMOV AL,X\n"};
         Session session(QStringLiteral("MOV DS,1234H\nNOP\n"));
         QString text = *session.server.documentText(Uri);
-        for (int round = 0; round < 400; ++round) {
-            const QStringList lines = referenceLines(text);
-            // A place on a line, not inside a surrogate pair.
-            const auto place = [&](int line, int from) {
-                int character = from + random.bounded(int(lines[line].size()) - from + 1);
-                if (character > 0 && character < lines[line].size() && lines[line][character].isLowSurrogate())
-                    --character;
-                return std::max(character, from);
-            };
-            const int line = random.bounded(int(lines.size()));
-            const int character = place(line, 0);
-            const int endLine = std::min<int>(line + random.bounded(2), int(lines.size()) - 1);
-            const int endCharacter = place(endLine, endLine == line ? character : 0);
-            session.change(
-                {rangeChange(line, character, endLine, endCharacter, pieces[random.bounded(pieces.size())])});
-            QVERIFY(session.server.documentText(Uri));
-            text = *session.server.documentText(Uri);
+        qsizetype found = 0;
+        for (int round = 0; round < 300; ++round) {
+            QJsonArray changes;
+            for (int count = 1 + random.bounded(4); count > 0; --count) {
+                const QStringList lines = referenceLines(text);
+                // A place on a line, not inside a surrogate pair, and its offset in the text.
+                const auto place = [&](int line, int from) {
+                    int character = from + random.bounded(int(lines[line].size()) - from + 1);
+                    if (character > 0 && character < lines[line].size() && lines[line][character].isLowSurrogate())
+                        --character;
+                    return std::max(character, from);
+                };
+                const auto offset = [&](int line, int character) {
+                    qsizetype at = 0;
+                    for (int i = 0; i < line; ++i) {
+                        at += lines[i].size();
+                        at += text.mid(at, 2) == "\r\n" ? 2 : 1;
+                    }
+                    return at + character;
+                };
+                const int line = random.bounded(int(lines.size()));
+                const int character = place(line, 0);
+                const int endLine = std::min<int>(line + random.bounded(2), int(lines.size()) - 1);
+                const int endCharacter = place(endLine, endLine == line ? character : 0);
+                const QString inserted = pieces[random.bounded(pieces.size())];
+                changes.append(rangeChange(line, character, endLine, endCharacter, inserted));
+                const qsizetype from = offset(line, character);
+                text.replace(from, offset(endLine, endCharacter) - from, inserted);
+            }
+            session.change(changes);
+            QCOMPARE(session.server.documentText(Uri), std::optional<QString>(text));
+            const QList<QJsonObject> edited = diagnosticsOf(session.take("textDocument/publishDiagnostics").last());
+            Session fresh(text);
+            QCOMPARE(edited, diagnosticsOf(fresh.take("textDocument/publishDiagnostics").value(0)));
+            found += edited.size();
         }
-        session.change({rangeChange(0, 0, 0, 0, "MOV DS,1234H\r\n")});
-        QVERIFY(session.server.documentText(Uri));
-        text = *session.server.documentText(Uri);
-        const QList<QJsonObject> edited = diagnosticsOf(session.take("textDocument/publishDiagnostics").last());
-        Session fresh(text);
-        QCOMPARE(edited, diagnosticsOf(fresh.take("textDocument/publishDiagnostics").value(0)));
-        QVERIFY(!edited.isEmpty());
+        QVERIFY2(found > 300, qPrintable(QString::number(found)));
     }
 
     void idsComeBackAsWritten_data()

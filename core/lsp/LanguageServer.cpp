@@ -757,6 +757,27 @@ void LanguageServer::change(const QJsonObject &params)
         return forget(uri, QStringLiteral("a didChange without contentChanges"));
     Open &document = *found->second;
     TextDocument &text = document.text;
+    // The lines the changes replaced, as one span: [first, end) of the text now in place of `removed` lines of the
+    // text before. The checker is handed it once: a call may cost it the whole program (names defined anywhere
+    // count everywhere), so many cursors' changes are one call, not one each.
+    qsizetype first = -1;
+    qsizetype end = 0;
+    qsizetype removed = 0;
+    const auto replaced = [&](qsizetype at, qsizetype count, qsizetype inserted) {
+        if (first < 0) {
+            first = at;
+            end = at + inserted;
+            removed = count;
+            return;
+        }
+        const qsizetype start = std::min(first, at);
+        const qsizetype stop = std::max(end, at + count);
+        // Lines the span takes in besides the change's own were the text's before.
+        removed += (first - start) + (stop - end);
+        first = start;
+        end = stop + inserted - count;
+    };
+    const qsizetype linesBefore = text.lineCount();
     for (const QJsonValue &value : changes.toArray()) {
         const QJsonObject change = value.toObject();
         const QJsonValue replacement = change.value(QLatin1StringView("text"));
@@ -766,9 +787,10 @@ void LanguageServer::change(const QJsonObject &params)
         if (!change.contains(QLatin1StringView("range"))) {
             if (inserted.size() > MaxDocumentSize)
                 return forget(uri, QStringLiteral("a text longer than %1 characters").arg(MaxDocumentSize));
-            const qsizetype lines = text.lineCount();
             text = TextDocument(inserted);
-            document.checker.replaceLines(0, lines, text.lines(0, text.lineCount()));
+            first = 0;
+            end = text.lineCount();
+            removed = linesBefore;
             continue;
         }
         const QJsonObject range = change.value(QLatin1StringView("range")).toObject();
@@ -787,8 +809,10 @@ void LanguageServer::change(const QJsonObject &params)
         if (text.size() - (*to - *from) + inserted.size() > MaxDocumentSize)
             return forget(uri, QStringLiteral("a text longer than %1 characters").arg(MaxDocumentSize));
         const TextDocument::LineEdit edit = text.replace(*from, *to, inserted);
-        document.checker.replaceLines(edit.first, edit.removed, text.lines(edit.first, edit.inserted));
+        replaced(edit.first, edit.removed, edit.inserted);
     }
+    if (first >= 0)
+        document.checker.replaceLines(first, removed, text.lines(first, end - first));
     document.version = versionText(identifier);
     recount(uri, document);
     if (m_kept > m_maxMemory)
