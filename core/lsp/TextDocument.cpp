@@ -183,8 +183,9 @@ TextDocument::LineEdit TextDocument::replace(qsizetype start, qsizetype end, QSt
         m_buffer = std::move(grown);
         m_gapEnd = m_gapStart + gap;
     }
-    std::memcpy(m_buffer.data() + m_gapStart, replacement.data(),
-                static_cast<std::size_t>(replacement.size()) * sizeof(QChar));
+    if (!replacement.isEmpty())
+        std::memcpy(m_buffer.data() + m_gapStart, replacement.data(),
+                    static_cast<std::size_t>(replacement.size()) * sizeof(QChar));
     m_gapStart += replacement.size();
 
     for (qsizetype offset = std::max<qsizetype>(start, 1); offset <= start + replacement.size(); ++offset) {
