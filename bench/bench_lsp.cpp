@@ -215,6 +215,9 @@ void roundTrip(benchmark::State &state, const std::vector<std::string> *program,
 {
     const double session = sessionMicroseconds(program);
     Server server = opened(*program, 1);
+    // Once untimed: the document is kept (and checked) by then, and what is read when first needed is read.
+    server.send(*request);
+    server.receive();
     for (auto _ : state)
         timed(state, [&] {
             server.send(*request);
@@ -336,7 +339,9 @@ void cursors(benchmark::State &state, const std::vector<std::string> *program)
     server.send(Initialize);
     server.receive();
     server.send(open(0, source(Big)));
-    diagnosticsArrive(server);
+    // Kept by the answer to a request after it; a server without diagnostics is measured the same way.
+    server.send(at("textDocument/hover", 2, 0, 8));
+    server.receive();
     std::vector<int> lines;
     for (int i = count - 1; i >= 0; --i)
         lines.push_back(static_cast<int>(static_cast<long>(i) * (Big - 1) / count));
@@ -369,7 +374,9 @@ void longLine(benchmark::State &state, const std::vector<std::string> *program)
     server.send(Initialize);
     server.receive();
     server.send(open(0, line));
-    diagnosticsArrive(server);
+    // Kept by the answer to a request after it; a server without diagnostics is measured the same way.
+    server.send(at("textDocument/hover", 2, 0, 8));
+    server.receive();
     const std::string request = at(state.range(0) == 0 ? "textDocument/hover" : "textDocument/completion", 2, 1, end);
     for (auto _ : state)
         timed(state, [&] {
