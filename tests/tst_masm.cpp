@@ -126,10 +126,11 @@ QStringList editedProgram()
         QStringLiteral("  MOV AL,N"),
         QStringLiteral("AGAIN: INC X"),
         QStringLiteral("  DB 100 DUP(0)"),
+        QStringLiteral("  DB 22 DUP(0)"), // JNZ AGAIN at -128: a byte more is too far
         QStringLiteral("  JNZ AGAIN"),
         QStringLiteral("  LOOP FAR1"),
-        QStringLiteral("  MOV AX,X"),
-        QStringLiteral("  DB 20 DUP(0)"),
+        QStringLiteral("  MOV AL,X"),
+        QStringLiteral("  DB 124 DUP(0)"), // LOOP FAR1 at +127
         QStringLiteral("FAR1: PUSHA"),
         QStringLiteral("  SHL AX,4"),
         QStringLiteral("M MACRO"),
@@ -261,6 +262,7 @@ private slots:
         row("a segment's name into a general register", "DATA SEGMENT\nDATA ENDS\nMOV AX,DATA", "");
         row("@DATA", "MOV AX,@DATA", "");
         row("OFFSET into a word", "MOV SI,OFFSET X", "");
+        row("OFFSET into memory of no size", "MOV [BX],OFFSET X", "");
         row("SEG into a segment register", "MOV ES,SEG X", "segment-immediate");
         row("TYPE", "MOV AL,TYPE W", "");
         row("LENGTH of a DUP", "ARR DW 10 DUP(?)\nMOV AL,LENGTH ARR", "");
@@ -304,6 +306,8 @@ private slots:
         row("a COMMENT block", "COMMENT *\nMOV AL,300\n*\nNOP", "");
         row("after a COMMENT block", "COMMENT *\nPUSHA\n* end\nMOV AL,300", "immediate-range");
         row("a COMMENT on one line", "COMMENT ! PUSHA !\nMOV AL,300", "immediate-range");
+        row("a COMMENT's delimiter in its case", "COMMENT x\nPUSHA ; X\nx\nMOV AL,300", "immediate-range");
+        row("a COMMENT's delimiter of another script", "COMMENT 注\nPUSHA ; 中文\nMOV AL,300", "");
         row("a structure's fields", "S STRUC\nF1 DB ?\nS ENDS\nMOV AX,F1", "");
         row("after END", "END\nPUSHA", "");
         row("the radix", ".RADIX 16\nMOV AL,100", "immediate-range");
@@ -317,9 +321,26 @@ private slots:
         row("IMUL at .186", ".186\nIMUL AX,BX,3", "");
         row("IMUL two operands at .186", ".186\nIMUL AX,BX", "cpu-imul-form");
         row("a label alone", "HERE:", "");
+        row("LEA of a label", "START: NOP\nLEA DX,START", "");
+        row("MOV of a label's address", "START: NOP\nMOV BX,OFFSET START", "");
+        row("a jump to a label in another segment", "C1 SEGMENT\nT: NOP\nC1 ENDS\nC2 SEGMENT\nDB 200 DUP(0)\nJZ T", "");
+        row("a far procedure as a conditional jump's target", "P PROC FAR\nDB 200 DUP(0)\nJZ P\nP ENDP", "");
+        row("a jump to $", "JZ $+4", "");
+        row("a structure field after brackets", "MOV AX,[BX].F1", "");
+        row("a negative displacement before brackets", "MOV AX,-2[BP]", "");
         row("an address of a variable and a base", "MOV AX,W[BX+SI+2]", "");
         row("a negative displacement", "MOV AX,[BP-2]", "");
         row("minus a register", "MOV AX,[BX-SI]", "");
+        QTest::newRow("deep parentheses")
+            << QStringLiteral("MOV AL,") + QString(30000, u'(') + QStringLiteral("300") << QString();
+        QTest::newRow("deep minus signs")
+            << QStringLiteral("MOV AL,") + QString(30000, u'-') + QStringLiteral("1") << QString();
+        QTest::newRow("deep DUPs") << QStringLiteral("DB ") + QStringLiteral("1 DUP(").repeated(5000) +
+                                          QStringLiteral("0") + QString(5000, u')')
+                                   << QString();
+        QTest::newRow("a long line") << QStringLiteral("MOV AL,") + QStringLiteral("1+").repeated(40000) +
+                                            QStringLiteral("1")
+                                     << QString();
     }
     void linesAsWritten()
     {
@@ -517,6 +538,8 @@ private slots:
             QStringLiteral("X DW 5"),
             QStringLiteral("X DB 5"),
             QStringLiteral("  DB 60 DUP(0)"),
+            QStringLiteral("  DB 30 DUP(0)"),
+            QStringLiteral("  MOV AX,1"),
             QStringLiteral("AGAIN:"),
             QStringLiteral("FAR1:"),
             QStringLiteral("  JZ AGAIN"),
@@ -530,6 +553,11 @@ private slots:
             QStringLiteral("  END"),
             QStringLiteral("; MOV AL,300"),
             QStringLiteral("  MOV AL,N"),
+            QStringLiteral("B EQU N/2"),
+            QStringLiteral("  MOV AL,B"),
+            QStringLiteral("  DB B DUP(0)"),
+            QStringLiteral("PUSHA MACRO"),
+            QStringLiteral("  JMP SHORT AGAIN"),
             QStringLiteral("ARR DW 300 DUP(?)"),
             QStringLiteral("  MOV AL,SIZE ARR"),
         };
@@ -539,13 +567,28 @@ private slots:
             views.append(line);
         checker.replaceLines(0, 0, views);
         QRandomGenerator random(20261214);
-        for (int step = 0; step < 400; ++step) {
+        int stepsWithFindings = 0;
+        int jumpFindings = 0;
+        for (int step = 0; step < 2000; ++step) {
+            // Now and then the whole text anew, so that the edits do not end in a text that is all one open block.
+            if (step % 40 == 39) {
+                const qsizetype all = text.size();
+                text = editedProgram();
+                QList<QStringView> again;
+                for (const QString &line : text)
+                    again.append(line);
+                checker.replaceLines(0, all, again);
+            }
             const qsizetype first = random.bounded(int(text.size()) + 1);
             const qsizetype removed = random.bounded(std::min<int>(3, int(text.size() - first) + 1));
             QStringList inserted;
             const int count = random.bounded(3);
             for (int k = 0; k < count; ++k) {
-                QString line = pool[random.bounded(int(pool.size()))];
+                // Half of them bytes that move the short jumps' targets, half anything.
+                static const QStringList bytes = {QStringLiteral("  DB 30 DUP(0)"), QStringLiteral("  MOV AX,1"),
+                                                  QStringLiteral("  NOP")};
+                QString line = random.bounded(2) ? bytes[random.bounded(int(bytes.size()))]
+                                                 : pool[random.bounded(int(pool.size()))];
                 // Now and then one character changed in a line, as typing does.
                 if (random.bounded(3) == 0 && !line.isEmpty())
                     line.insert(random.bounded(int(line.size()) + 1), QChar(u"A0 ,;*"[random.bounded(6)]));
@@ -561,11 +604,19 @@ private slots:
             QCOMPARE(checker.lineCount(), text.size());
             const std::vector<Masm::Diagnostic> fresh = findings(text);
             const std::vector<Masm::Diagnostic> &kept = checker.diagnostics();
+            stepsWithFindings += fresh.empty() ? 0 : 1;
+            for (const Masm::Diagnostic &d : fresh)
+                jumpFindings += d.code == u"jump-range" ? 1 : 0;
             QVERIFY2(describe(kept, text) == describe(fresh, text),
                      qPrintable(QStringLiteral("step %1: kept %2\nfresh %3\n%4")
                                     .arg(step)
                                     .arg(describe(kept, text), describe(fresh, text), text.join(u'\n'))));
         }
+        // The edits met findings, short jumps' among them.
+        QVERIFY2(
+            stepsWithFindings > 600 && jumpFindings > 10,
+            qPrintable(
+                QStringLiteral("%1 steps with findings, %2 jump findings").arg(stepsWithFindings).arg(jumpFindings)));
     }
 
     void operandPlaces_data()

@@ -46,8 +46,9 @@ public:
     Checker(const Checker &) = delete;
     Checker &operator=(const Checker &) = delete;
 
-    // The edit as lines: `removed` lines from `first` on give way to `inserted` (lines without their ends). A new
-    // program is replaceLines(0, 0, all its lines).
+    // The edit as lines: `removed` lines from `first` on give way to `inserted` (lines without their ends; a CR
+    // left at the end is read as a blank). A new program is replaceLines(0, 0, all its lines). The views are read
+    // during the call only; `first` and `removed` outside the program are clamped to it.
     void replaceLines(qsizetype first, qsizetype removed, const QList<QStringView> &inserted);
     qsizetype lineCount() const;
 

@@ -63,6 +63,16 @@ public:
     }
 
 private:
+    // Nesting a line may hold: deeper is not a program, and the model gives up rather than the stack.
+    static constexpr int MostNesting = 64;
+    struct Deeper
+    {
+        explicit Deeper(Evaluator &e) : evaluator(e) { ++evaluator.m_depth; }
+        ~Deeper() { --evaluator.m_depth; }
+        bool tooDeep() const { return evaluator.m_depth > MostNesting; }
+        Evaluator &evaluator;
+    };
+
     bool atEnd() const { return m_i >= m_last; }
     QStringView peek(int ahead = 0) const { return m_i + ahead < m_last ? m_s.text(m_i + ahead) : QStringView(); }
     TokenKind kindAt(int ahead = 0) const { return m_s.tokens[std::size_t(m_i + ahead)].kind; }
@@ -93,6 +103,9 @@ private:
 
     Value orLevel()
     {
+        const Deeper deeper(*this);
+        if (deeper.tooDeep())
+            return failed();
         Value v = andLevel();
         for (;;) {
             if (accept(u"OR"))
@@ -112,6 +125,9 @@ private:
     }
     Value notLevel()
     {
+        const Deeper deeper(*this);
+        if (deeper.tooDeep())
+            return failed();
         if (accept(u"NOT")) {
             Value v = notLevel();
             // MASM's NOT complements all the bits of its arithmetic; the range check sees the result as negative.
@@ -242,6 +258,9 @@ private:
     }
     Value unaryLevel()
     {
+        const Deeper deeper(*this);
+        if (deeper.tooDeep())
+            return failed();
         if (accept(u"-")) {
             Value v = unaryLevel();
             return arithmetic(v, Value(), [](qint64 a, qint64, bool &) { return -a; });
@@ -256,6 +275,9 @@ private:
     }
     Value ptrLevel()
     {
+        const Deeper deeper(*this);
+        if (deeper.tooDeep())
+            return failed();
         if (accept(u"OFFSET")) {
             Value v = ptrLevel();
             if (!v.ok || v.regCount || v.bracket)
@@ -453,6 +475,7 @@ private:
     int m_last;
     const Names &m_names;
     int m_radix;
+    int m_depth = 0;
 };
 
 } // namespace
@@ -580,14 +603,11 @@ Operand evaluateOperand(const Statement &s, int first, int last, const Names &na
     if (v.bracket || v.variable) {
         o.kind = Operand::Kind::Memory;
         o.size = v.ptrSize ? v.ptrSize : v.variableSize;
-        o.sizeFromPtr = v.ptrSize != 0;
         o.scaled = v.scaled;
         o.direct = v.regCount == 0;
+        // A variable's offset, OFFSET or a constant the model did not work out leave the displacement unknown.
         if (v.known && !v.variable && !v.relocatable)
             o.displacement = v.number;
-        o.displacementRelocatable = v.variable || v.relocatable;
-        if (v.variable && v.known && v.number == 0 && !v.relocatable)
-            o.displacement.reset();
         // The 8086 adds at most one base (BX, BP) and one index (SI, DI).
         for (int k = 0; k < v.regCount; ++k) {
             const Reg r = v.regs[std::size_t(k)];
@@ -603,8 +623,6 @@ Operand evaluateOperand(const Statement &s, int first, int last, const Names &na
                 o.badRegister = r;
             }
         }
-        if (!v.known && !v.variable && !v.relocatable)
-            o.displacementRelocatable = true; // a number the model did not work out
         return o;
     }
     if (v.regCount || v.scaled)
@@ -637,8 +655,10 @@ namespace {
 
 // Bytes of the data items over tokens [first, last): items split at commas; `count DUP (items)`; strings.
 std::optional<qint64> itemsSize(const Statement &s, int first, int last, int element, const Names &names, int radix,
-                                std::optional<qint64> *firstLength)
+                                std::optional<qint64> *firstLength, int nesting = 0)
 {
+    if (nesting > 16)
+        return std::nullopt;
     qint64 total = 0;
     int start = first;
     int depth = 0;
@@ -667,7 +687,8 @@ std::optional<qint64> itemsSize(const Statement &s, int first, int last, int ele
             const std::optional<qint64> count = evaluateConstant(s, start, dup, names, radix);
             if (!count || *count < 0 || dup + 1 >= k || s.text(dup + 1) != u"(" || s.text(k - 1) != u")")
                 return std::nullopt;
-            const std::optional<qint64> inner = itemsSize(s, dup + 2, k - 1, element, names, radix, nullptr);
+            const std::optional<qint64> inner =
+                itemsSize(s, dup + 2, k - 1, element, names, radix, nullptr, nesting + 1);
             if (!inner)
                 return std::nullopt;
             bytes = *count * *inner;

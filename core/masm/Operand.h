@@ -119,7 +119,6 @@ struct Operand
     Reg reg = Reg::None;
     // Bytes: a register's, PTR's or the variable's type; 0 where nothing gives it.
     int size = 0;
-    bool sizeFromPtr = false;
     // Immediate: its value, unless it is an address (OFFSET, SEG, a segment's name) or not worked out.
     std::optional<qint64> value;
     bool relocatable = false;
@@ -131,8 +130,8 @@ struct Operand
     bool scaled = false;
     bool tooManyRegisters = false;
     bool direct = false; // no register: a variable or [number]
+    // Known only for a number: a variable's offset is the assembler's.
     std::optional<qint64> displacement;
-    bool displacementRelocatable = false;
     Reg segment = Reg::None;
     // Code: SHORT, FAR PTR, NEAR PTR; the name as written in upper case.
     bool isShort = false;

@@ -6,6 +6,8 @@
 // row), or the processor's documentation.
 #include "core/masm/Rules.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 
@@ -123,7 +125,7 @@ constexpr Rule Rules[] = {
     // nasm refuses EAX … and PUSH FS at `cpu 8086` but lets MOV AX,FS through, and takes [EAX] with an
     // address-size prefix: the rule is stricter than nasm there. FS, GS and the 32-bit registers came with the
     // 80386 (Intel's 80386 Programmer's Reference, 2.3; the 8086's registers: the entries' texts throughout).
-    {"cpu-register", u"%1从80386起才有,%2没有这个寄存器;8086只有8位和16位的通用寄存器(AL…BH,AX…DI)和CS,DS,SS,ES四个段寄存器."},
+    {"cpu-register", u"%1从80386起才有,%2没有这个寄存器;8086的通用寄存器只有16位的AX,BX,CX,DX,SP,BP,SI,DI(及AL…BH),段寄存器只有CS,DS,SS,ES四个."},
     // Text8: "8086不能压入字节,也不能压入立即数 … 压入立即数从80186起才有"; nasm: PUSH 5 at cpu 186.
     {"cpu-push-immediate", u"8086不能压入立即数(压入立即数从80186起才有);可先把它送入寄存器再压入,如MOV AX,%1再PUSH AX."},
     // Text78/80/82/84/86: "移位次数为1时直接写1,大于1时须先送入CL … 8086不允许1以外的立即数次数,SHL AX,4这种写法从80186起才有".
@@ -141,8 +143,9 @@ constexpr Rule Rules[] = {
     // IRET等指令改变". Stricter than nasm, which assembles MOV CS,AX (8E C8) and POP CS (0F, the 8086's undocumented
     // opcode) at cpu 8086: the entries and Intel's 8086 documents give no such form.
     {"cs-destination", u"CS不能作目的操作数;CS只能由远转移,远调用,远返回,中断和IRET等指令改变."},
-    // Text28: "段寄存器不能参加运算"; Text6: "段寄存器和立即数都不能作操作数" (XCHG); Text32: INC "不能是立即数或段寄存器".
-    {"segment-arithmetic", u"%1是段寄存器,不能作%2的操作数;段寄存器只能用MOV,PUSH,POP与通用寄存器或存储器交换数据,如先MOV AX,%1."},
+    // Text28: "段寄存器不能参加运算"; Text6: "段寄存器和立即数都不能作操作数" (XCHG); Text32: INC "不能是立即数或段寄存器";
+    // Text4: MOV passes a segment register to and from a general register ("MOV DS,AX").
+    {"segment-arithmetic", u"%1是段寄存器,不能作%2的操作数(段寄存器不能参加运算);可先用MOV把它送入通用寄存器,如MOV AX,%1."},
     // Text4: "两个操作数的类型必须一致,同为字节或同为字 … MOV AL,BX ;两个操作数的类型不一致"; nasm: mismatch in
     // operand sizes (a MASM variable's type is written BYTE/WORD in the nasm row).
     {"size-mismatch", u"两个操作数的类型不一致(%1是%2,%3是%4);两个操作数须同为字节或同为字."},
@@ -370,7 +373,8 @@ struct Checking
             return;
         }
         if (isImm(src)) {
-            if (isMem(d) && !d.size) {
+            // OFFSET x into [BX]: MASM may take the address's word size; say nothing.
+            if (isMem(d) && !d.size && !src.relocatable) {
                 report("size-unknown", d, message("size-unknown").arg(mnemonic(), text(d)));
                 return;
             }
@@ -504,7 +508,8 @@ struct Checking
                             m == u"LES" ? QStringLiteral("DI") : QStringLiteral("SI"), text(src)));
             return;
         }
-        if (!isMem(src)) {
+        // A label is a place in memory too (LEA SI,START).
+        if (!isMem(src) && src.kind != Operand::Kind::Code) {
             report("address-operand", src,
                    QStringLiteral("%1的源操作数必须是存储器操作数(LEA BX,AX是非法的);要取变量的地址,写%1 "
                                   "%2,变量名或[BX+SI]这样的地址.")
@@ -763,10 +768,14 @@ QString cpuName(Cpu cpu)
 
 const InstructionInfo *instructionInfo(QStringView upper)
 {
-    for (const InstructionInfo &info : Instructions)
-        if (upper == QStringView(info.mnemonic))
-            return &info;
-    return nullptr;
+    // Every line's head word is looked up: a hash, not a scan of the table.
+    static const QHash<QStringView, const InstructionInfo *> byMnemonic = [] {
+        QHash<QStringView, const InstructionInfo *> table;
+        for (const InstructionInfo &info : Instructions)
+            table.insert(QStringView(info.mnemonic), &info);
+        return table;
+    }();
+    return byMnemonic.value(upper, nullptr);
 }
 
 LineCheck checkInstruction(const Statement &s, const Processor &processor, const Names &names, int radix)
@@ -802,9 +811,14 @@ std::optional<Diagnostic> jumpOutOfRange(const Statement &s, qint64 distance)
                               .arg(QStringView(s.code).sliced(d.start, d.end - d.start))
                               .arg(distance > 0 ? QStringLiteral("+") : QString())
                               .arg(distance);
-    if (m.startsWith(u"LOOP") || m == u"JCXZ")
-        d.message =
-            QStringLiteral("%1;%2只能短转移.可把循环体缩短,或改用DEC CX和条件转移指令跳过一条JMP指令.").arg(where, m);
+    // Text128/130/132: LOOP… "只能短转移,目标在-128..+127字节范围内"; Text116:
+    // "目标较远时,可用相反条件的转移指令跳过一条JMP 指令"; Text90: JMP's 16-bit displacement reaches the whole segment.
+    if (m.startsWith(u"LOOP"))
+        d.message = QStringLiteral(
+                        "%1;%2只能短转移,目标须在-128..+127字节范围内:可把循环体缩短,或把其中一段写成子程序用CALL调用.")
+                        .arg(where, m);
+    else if (m == u"JCXZ")
+        d.message = QStringLiteral("%1;JCXZ只能短转移.目标较远时,可用CMP CX,0和JNZ跳过一条JMP指令.").arg(where);
     else if (m == u"JMP")
         d.message =
             QStringLiteral("%1;SHORT转移只有一个字节的位移量,去掉SHORT即可用16位位移量转到本段内任何位置.").arg(where);
@@ -931,6 +945,46 @@ const std::vector<RuleExample> &ruleExamples()
         {"INT 255", "int 255", ""},
         {"INT 21H", "int 21h", ""},
         {"SHL AX,BL", "shl ax,bl", "shift-count"},
+        {"SHR AX,[BX]", "shr ax,[bx]", "shift-count"},
+        {"RDTSC", "rdtsc", "cpu-instruction"},
+        {"XADD AX,BX", "xadd ax,bx", "cpu-instruction"},
+        {"INVD", "invd", "cpu-instruction"},
+        {"POPA", "popa", "cpu-instruction"},
+        {"INSW", "insw", "cpu-instruction"},
+        {"LAR AX,BX", "lar ax,bx", "cpu-instruction"},
+        {"SETNZ AL", "setnz al", "cpu-instruction"},
+        {"PUSH EAX", "push eax", "cpu-register"},
+        {"MOV AX,[EBX]", "", "cpu-register"},
+        {"MOV AX,-32769", "", "immediate-range"},
+        {"MOV AX,-65537", "mov ax,-65537", "immediate-range"},
+        {"ADD AL,-128", "add al,-128", ""},
+        {"CMP AL,-129", "", "immediate-range"},
+        {"MOV BYTE PTR [BX],-257", "mov byte [bx],-257", "immediate-range"},
+        {"INT -1", "int -1", "interrupt-number"},
+        {"INT 0", "int 0", ""},
+        {"IN AL,-1", "in al,-1", "port-form"},
+        {"OUT 255,AX", "out 255,ax", ""},
+        {"TEST 5,AX", "test 5,ax", "immediate-operand"},
+        {"CMP 5,AL", "cmp 5,al", "immediate-operand"},
+        {"NOT 5", "not 5", "immediate-operand"},
+        {"SHL 5,1", "shl 5,1", "immediate-operand"},
+        {"MOV AL,DS", "mov al,ds", "size-mismatch"},
+        {"MOV DS,X", "mov ds,byte [x]", "size-mismatch"},
+        {"MOV [BX],DS", "mov [bx],ds", ""},
+        {"POP DS", "pop ds", ""},
+        {"XCHG [BX],[SI]", "xchg word [bx],[si]", "memory-to-memory"},
+        {"NEG DS", "neg ds", "segment-arithmetic"},
+        {"RCR DS,1", "rcr ds,1", "segment-arithmetic"},
+        {"DIV [BX]", "div [bx]", "size-unknown"},
+        {"SHL [BX],1", "shl [bx],1", "size-unknown"},
+        {"TEST [BX],5", "test [bx],5", "size-unknown"},
+        {"MOV AX,[BX+SI+DI]", "mov ax,[bx+si+di]", "address-pair"},
+        {"MOV AX,[AL]", "mov ax,[al]", "address-register"},
+        {"LEA AX,[SI*2]", "lea ax,[si*2]", "address-scale"},
+        {"MOV AX,[DI+SI]", "mov ax,[di+si]", "address-pair"},
+        {"MOV AX,[BP][DI]", "mov ax,[bp+di]", ""},
+        {"MOV AX,[BX+DI+1000H]", "mov ax,[bx+di+1000h]", ""},
+        {"LES DI,W", "les di,[w]", ""},
     };
     return examples;
 }
