@@ -825,6 +825,9 @@ private slots:
         QTest::newRow("data of many values") << QStringLiteral("x db 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
         QTest::newRow("program lines") << QStringLiteral("again:  mov ax, [bx+si+2]   ; \u53d6\u6570");
         QTest::newRow("one long word") << QString(100000, u'x');
+        // %1 is the line's number: a name of its own on each line.
+        QTest::newRow("a label and a short jump to it") << QStringLiteral("L%1: JMP SHORT L%1");
+        QTest::newRow("a variable") << QStringLiteral("V%1 DB 1");
     }
 
     void memoryHoldsItsBoundInBytes()
@@ -834,8 +837,8 @@ private slots:
         QFETCH(QString, line);
         constexpr qsizetype Bound = 64 * 1024 * 1024;
         QString text;
-        while (text.size() + line.size() + 1 < 128 * 1024)
-            text += line + u'\n';
+        for (int i = 0; text.size() + line.size() + 8 < 128 * 1024; ++i)
+            text += (line.contains(u'%') ? line.arg(i) : line) + u'\n';
         const qsizetype before = heapInUse();
         std::optional<qsizetype> held;
         {

@@ -823,11 +823,12 @@ void LanguageServer::change(const QJsonObject &params)
 
 qsizetype LanguageServer::documentCost(const QString &uri, const TextDocument &text)
 {
-    // The checker's model, measured on texts of 4 Mi characters (empty lines, short and long instructions, data
-    // lines of many values, one long word): at most about 380 bytes a line and 30 a character. Counted above that,
-    // so that the bound holds for what it keeps; tst_languageserver checks the heap against the count.
+    // The checker's model, measured on texts of 4 Mi characters (empty lines, short instructions, data lines of
+    // many values, one long word, a name defined on each line): at most about 90 bytes a line, 190 more for a name
+    // it defines, 100 for a short jump, and 1 to 2 a character. Counted above that, so that the bound holds for
+    // what it keeps; tst_languageserver checks the heap against the count.
     constexpr qsizetype CheckerLine = 400;
-    constexpr qsizetype CheckerCharacter = 32;
+    constexpr qsizetype CheckerCharacter = 8;
     constexpr qsizetype Entry = 128;
     return Entry + uri.size() * 2 + text.bytes() + text.lineCount() * CheckerLine + text.size() * CheckerCharacter;
 }
