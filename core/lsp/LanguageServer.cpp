@@ -722,12 +722,13 @@ void LanguageServer::open(const QJsonObject &params)
              QStringLiteral("%1 documents are open already; %2 is not kept").arg(MaxDocuments).arg(shown));
         return publish(key, nullptr);
     }
-    if (text.toString().size() > MaxDocumentSize) {
+    QString content = text.toString();
+    if (content.size() > MaxDocumentSize) {
         tell(MessageWarning,
              QStringLiteral("a text longer than %1 characters is not kept: %2").arg(MaxDocumentSize).arg(shown));
         return publish(key, nullptr);
     }
-    auto kept = std::make_unique<Open>(text.toString());
+    auto kept = std::make_unique<Open>(std::move(content));
     const qsizetype cost = documentCost(key, kept->text);
     if (m_kept + cost > m_maxMemory) {
         tell(MessageWarning, QStringLiteral("the open documents would take more than %1 MiB; %2 is not kept")
