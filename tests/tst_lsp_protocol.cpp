@@ -184,7 +184,7 @@ private slots:
 
     void idsComeBackAsTheClientWroteThem()
     {
-        const QByteArray id = "9007199254740993";
+        const QByteArray id = "123456789012345678901234567890";
         const QByteArray hoverRequest = "{\"jsonrpc\":\"2.0\",\"id\":" + id +
                                         ",\"method\":\"textDocument/hover\",\"params\":{\"textDocument\":{\"uri\":\"" +
                                         Uri.toUtf8() + "\"},\"position\":{\"line\":0,\"character\":1}}}";

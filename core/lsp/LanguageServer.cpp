@@ -79,7 +79,8 @@ QByteArray jsonString(QStringView text)
 }
 
 // The text of a top-level member of a JSON object as the client wrote it, or empty; `body` is known to be JSON.
-// Ids are echoed so: a number parsed and written again may change (past 2^53), a string may hold lone surrogates.
+// Ids are echoed so: a number parsed and written again may change (past 64 bits), a string may hold lone
+// surrogates.
 QByteArray memberText(QByteArrayView body, QLatin1StringView name)
 {
     qsizetype i = 0;
