@@ -1,5 +1,7 @@
 // The language server against its floor: a hover and a completion round trip on a 5,000-line source, exec to the
-// answer of initialize, and peak memory with 50 such sources open.
+// answer of initialize, and peak memory with 50 such sources open. Then kestrava's own rows, each also as a
+// multiple of its hover round trip on the same file: open to diagnostics, a keystroke to its diagnostics in a
+// 5,000-line and a 50-line source, many cursors' edit in a 95,000-line source, hover on a 4 Mi-character line.
 //   bench_lsp KESTRAVA LSP_FLOOR [benchmark options]
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -26,8 +28,9 @@ std::vector<std::string> g_floor;
 constexpr int Lines = 5000;
 constexpr int Documents = 50;
 
-// A 5,000-line source: labels, prefixes, operands and comments in Chinese; its last line is a word being typed.
-std::string source()
+// A source of that many lines: labels, prefixes, operands and comments in Chinese; its last line is a word being
+// typed.
+std::string source(int count = Lines)
 {
     static const char *const lines[] = {
         "again: loop again ; \xe5\xbe\xaa\xe7\x8e\xaf",
@@ -38,7 +41,7 @@ std::string source()
         "        int 21h",
     };
     std::string text;
-    for (int i = 0; i < Lines - 1; ++i)
+    for (int i = 0; i < count - 1; ++i)
         text += std::string(lines[i % 6]) + "\\n";
     return text + "        mo";
 }
@@ -82,8 +85,18 @@ public:
         }
     }
 
-    // The next answer's body.
+    // The next answer's body, past the notifications the server sends of itself.
     std::string receive()
+    {
+        for (;;) {
+            std::string body = next();
+            if (body.compare(0, 26, R"({"jsonrpc":"2.0","method":)") != 0)
+                return body;
+        }
+    }
+
+    // The next message's body, whatever it is.
+    std::string next()
     {
         std::size_t end;
         while ((end = m_buffer.find("\r\n\r\n")) == std::string::npos)
@@ -129,10 +142,21 @@ private:
 const std::string Initialize =
     R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{"textDocument":{"hover":{"contentFormat":["markdown","plaintext"]},"completion":{"completionItem":{"documentationFormat":["markdown"]}}}}}})";
 
-std::string open(int number)
+std::string uri(int number)
 {
-    return R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///bench/)" +
-           std::to_string(number) + R"(.asm","languageId":"asm","version":1,"text":")" + source() + "\"}}}";
+    return "file:///bench/" + std::to_string(number) + ".asm";
+}
+
+std::string open(int number, const std::string &text = source())
+{
+    return R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + uri(number) +
+           R"(","languageId":"asm","version":1,"text":")" + text + "\"}}}";
+}
+
+std::string close(int number)
+{
+    return R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":")" + uri(number) +
+           "\"}}}";
 }
 
 std::string at(const char *method, int id, int line, int character)
@@ -140,6 +164,20 @@ std::string at(const char *method, int id, int line, int character)
     return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":")" + method +
            R"(","params":{"textDocument":{"uri":"file:///bench/0.asm"},"position":{"line":)" + std::to_string(line) +
            R"(,"character":)" + std::to_string(character) + "}}}";
+}
+
+// A change of document 0: each edit inserts a space at, or removes one character from, the start of a line (which
+// changes no name the program defines).
+std::string change(int version, const std::vector<int> &lines, bool insert)
+{
+    std::string changes;
+    for (const int line : lines) {
+        const std::string position = R"({"line":)" + std::to_string(line) + R"(,"character":)";
+        changes += std::string(changes.empty() ? "" : ",") + R"({"range":{"start":)" + position +
+                   "0},\"end\":" + position + (insert ? "0" : "1") + "}},\"text\":\"" + (insert ? " " : "") + "\"}";
+    }
+    return R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///bench/0.asm","version":)" +
+           std::to_string(version) + R"(},"contentChanges":[)" + changes + "]}}";
 }
 
 // The hover on LOOP after the label in the middle of the source, and the completion of the last line's "mo".
@@ -179,6 +217,9 @@ void roundTrip(benchmark::State &state, const std::vector<std::string> *program,
 {
     const double session = sessionMicroseconds(program);
     Server server = opened(*program, 1);
+    // Once untimed: the document is kept (and checked) by then, and what is read when first needed is read.
+    server.send(*request);
+    server.receive();
     for (auto _ : state)
         timed(state, [&] {
             server.send(*request);
@@ -206,6 +247,147 @@ void initialize(benchmark::State &state, const std::vector<std::string> *program
     // The CSV report wants the same counters in every run.
     state.counters["peak_kib"] = 0;
     state.counters["server_cpu_us"] = 0;
+}
+
+// The server's next publishDiagnostics, past anything else.
+void diagnosticsArrive(Server &server)
+{
+    while (server.next().find(R"("method":"textDocument/publishDiagnostics")") == std::string::npos) {
+    }
+}
+
+// The hover round trip on LOOP in the open document 0 (the first line), in microseconds: each row's unit.
+double hoverMicroseconds(Server &server)
+{
+    constexpr int Rounds = 200;
+    const std::string hover = at("textDocument/hover", 2, 0, 8);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Rounds; ++i) {
+        server.send(hover);
+        server.receive();
+    }
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / Rounds;
+}
+
+// The counters of kestrava's own rows: its hover round trip in the same session, besides those of every row.
+void perHover(benchmark::State &state, double hover)
+{
+    state.counters["hover_us"] = hover;
+    state.counters["peak_kib"] = 0;
+    state.counters["server_cpu_us"] = 0;
+}
+
+// didOpen of a 5,000-line source to its publishDiagnostics.
+void openToDiagnostics(benchmark::State &state, const std::vector<std::string> *program)
+{
+    Server server = opened(*program, 1);
+    diagnosticsArrive(server);
+    const std::string text = source();
+    int number = 1;
+    double total = 0;
+    for (auto _ : state) {
+        const std::string message = open(number, text);
+        const auto start = std::chrono::steady_clock::now();
+        server.send(message);
+        diagnosticsArrive(server);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        server.send(close(number++));
+        diagnosticsArrive(server);
+    }
+    const double hover = hoverMicroseconds(server);
+    server.finish();
+    perHover(state, hover);
+    state.counters["x_hover"] = total * 1e6 / static_cast<double>(state.iterations()) / hover;
+}
+
+// A one-character didChange (typed, then deleted again) to its publishDiagnostics, in a source of state.range(0)
+// lines; the middle line's start.
+void keystroke(benchmark::State &state, const std::vector<std::string> *program)
+{
+    const int count = static_cast<int>(state.range(0));
+    Server server(*program);
+    server.send(Initialize);
+    server.receive();
+    server.send(open(0, source(count)));
+    diagnosticsArrive(server);
+    int version = 1;
+    double total = 0;
+    for (auto _ : state) {
+        ++version;
+        const std::string message = change(version, {count / 2}, version % 2 == 0);
+        const auto start = std::chrono::steady_clock::now();
+        server.send(message);
+        diagnosticsArrive(server);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double hover = hoverMicroseconds(server);
+    server.finish();
+    perHover(state, hover);
+    state.counters["x_hover"] = total * 1e6 / static_cast<double>(state.iterations()) / hover;
+}
+
+// One didChange of state.range(0) edits, one at the start of each of as many lines spread over a 95,000-line
+// source, the last line first as an editor sends them; timed to the answer of a hover sent after it, so that a
+// server without diagnostics is measured the same way.
+void cursors(benchmark::State &state, const std::vector<std::string> *program)
+{
+    constexpr int Big = 95000;
+    const int count = static_cast<int>(state.range(0));
+    Server server(*program);
+    server.send(Initialize);
+    server.receive();
+    server.send(open(0, source(Big)));
+    // Kept by the answer to a request after it; a server without diagnostics is measured the same way.
+    server.send(at("textDocument/hover", 2, 0, 8));
+    server.receive();
+    std::vector<int> lines;
+    for (int i = count - 1; i >= 0; --i)
+        lines.push_back(static_cast<int>(static_cast<long>(i) * (Big - 1) / count));
+    const std::string hover = at("textDocument/hover", 2, 0, 8);
+    int version = 1;
+    for (auto _ : state) {
+        ++version;
+        const std::string message = change(version, lines, version % 2 == 0);
+        const auto start = std::chrono::steady_clock::now();
+        server.send(message);
+        server.send(hover);
+        server.receive();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    const double unit = hoverMicroseconds(server);
+    server.finish();
+    perHover(state, unit);
+}
+
+// Hover and completion at the end of a line of 4,000,000 characters (a data line), against the same on a short line
+// of the same file.
+void longLine(benchmark::State &state, const std::vector<std::string> *program)
+{
+    constexpr int Length = 4000000;
+    std::string line = "again: loop again\\ntable   db 1";
+    while (static_cast<int>(line.size()) < Length)
+        line += ",1";
+    const int end = static_cast<int>(line.size() - line.find("table"));
+    Server server(*program);
+    server.send(Initialize);
+    server.receive();
+    server.send(open(0, line));
+    // Kept by the answer to a request after it; a server without diagnostics is measured the same way.
+    server.send(at("textDocument/hover", 2, 0, 8));
+    server.receive();
+    const std::string request = at(state.range(0) == 0 ? "textDocument/hover" : "textDocument/completion", 2, 1, end);
+    for (auto _ : state)
+        timed(state, [&] {
+            server.send(request);
+            benchmark::DoNotOptimize(server.receive());
+        });
+    const double hover = hoverMicroseconds(server);
+    server.finish();
+    perHover(state, hover);
 }
 
 void memory(benchmark::State &state, const std::vector<std::string> *program)
@@ -300,6 +482,24 @@ int main(int argc, char *argv[])
             ->Iterations(1)
             ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("Lsp/OpenToDiagnostics_5000", openToDiagnostics, &g_program)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Lsp/KeystrokeToDiagnostics", keystroke, &g_program)
+        ->Arg(5000)
+        ->Arg(50)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Lsp/Cursors_95000", cursors, &g_program)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Lsp/LongLine_hover0_completion1", longLine, &g_program)
+        ->Arg(0)
+        ->Arg(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

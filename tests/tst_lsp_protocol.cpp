@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <unistd.h>
+
 #include "SanitizerSettings.h"
 
 namespace {
@@ -86,7 +88,10 @@ QByteArray goodbye()
 struct Run
 {
     int exitCode = -1;
+    // The responses, and the notifications the server sent of itself.
     QList<QJsonObject> answers;
+    QList<QJsonObject> notifications;
+    QByteArray out;
     QByteArray err;
 };
 
@@ -114,22 +119,36 @@ QList<QJsonObject> messages(QByteArray out)
     return found;
 }
 
-Run run(const QByteArray &input, const QStringList &arguments = {QStringLiteral("--lsp")})
+// Runs the server on the input. With `unreadError` its standard error is a pipe that nobody reads.
+Run run(const QByteArray &input, const QStringList &arguments = {QStringLiteral("--lsp")}, bool unreadError = false)
 {
     QProcess process;
+    int errorPipe[2] = {-1, -1};
+    if (unreadError) {
+        if (::pipe(errorPipe) != 0)
+            return {};
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setChildProcessModifier([&] { ::dup2(errorPipe[1], STDERR_FILENO); });
+    }
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     process.setProcessEnvironment(withSanitizerSettings(environment));
     process.start(qEnvironmentVariable("KESTRAVA_BINARY"), arguments);
     process.waitForStarted();
+    if (unreadError)
+        ::close(errorPipe[1]);
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(30000))
         process.kill();
     Run result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.answers = messages(process.readAllStandardOutput());
+    result.out = process.readAllStandardOutput();
+    for (const QJsonObject &message : messages(result.out))
+        (message.contains("method") ? result.notifications : result.answers).append(message);
     result.err = process.readAllStandardError();
+    if (unreadError)
+        ::close(errorPipe[0]);
     return result;
 }
 
@@ -165,6 +184,63 @@ private slots:
         QVERIFY(value(2).contains(printed(QStringLiteral("LOOP"))));
         QVERIFY(result.answers[3].value("result").isNull());
         QVERIFY(result.answers[4].contains("result") && result.answers[4].value("result").isNull());
+        // The document's findings, pushed after it was opened: none in it.
+        QCOMPARE(result.notifications.size(), 1);
+        QCOMPARE(result.notifications[0].value("method"), "textDocument/publishDiagnostics");
+        QCOMPARE(result.notifications[0].value("params").toObject().value("uri").toString(), Uri);
+        QCOMPARE(result.notifications[0].value("params").toObject().value("diagnostics").toArray(), QJsonArray());
+    }
+
+    void aFindingReachesTheClientAndGoesWithTheFile()
+    {
+        const Run result =
+            run(initialize() + open(QStringLiteral("NOP\r\n  MOV DS,1234H\r\n")) +
+                notification("textDocument/didClose", {{"textDocument", QJsonObject{{"uri", Uri}}}}) + goodbye());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.notifications.size(), 2);
+        const QJsonArray found = result.notifications[0].value("params").toObject().value("diagnostics").toArray();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].toObject().value("range").toObject().value("start").toObject().value("line").toInt(), 1);
+        QCOMPARE(found[0].toObject().value("source").toString(), "kestrava");
+        QCOMPARE(result.notifications[1].value("params").toObject().value("diagnostics").toArray(), QJsonArray());
+    }
+
+    void idsComeBackAsTheClientWroteThem()
+    {
+        const QByteArray id = "123456789012345678901234567890";
+        const QByteArray hoverRequest = "{\"jsonrpc\":\"2.0\",\"id\":" + id +
+                                        ",\"method\":\"textDocument/hover\",\"params\":{\"textDocument\":{\"uri\":\"" +
+                                        Uri.toUtf8() + "\"},\"position\":{\"line\":0,\"character\":1}}}";
+        const Run result = run(initialize() + open(QStringLiteral("MOV AX,BX")) + framed(hoverRequest) + goodbye());
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains("{\"jsonrpc\":\"2.0\",\"id\":" + id + ",\"result\":{\"contents\""),
+                 result.out.constData());
+    }
+
+    void aClientThatNeverReadsStandardErrorIsStillAnswered()
+    {
+        // Some 3,000 lines on stderr, far more than a pipe holds, each a change of a document never opened.
+        QByteArray input = initialize();
+        const QString uri = QStringLiteral("file:///") + QString(100, u'n') + QStringLiteral(".asm");
+        for (int i = 0; i < 3000; ++i)
+            input += notification("textDocument/didChange", {{"textDocument", QJsonObject{{"uri", uri}}}});
+        const Run result = run(input + open(QStringLiteral("MOV AX,BX")) + hover(2, 0, 1) + goodbye(),
+                               {QStringLiteral("--lsp")}, true);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.answers.size(), 3);
+        QVERIFY(result.answers[1].value("result").toObject().contains("contents"));
+    }
+
+    void aBodyThatIsNotUtf8IsToldOnce()
+    {
+        const Run result = run(initialize() + framed("{\"jsonrpc\":\"2.0\",\"method\":\"a\xff\"}") +
+                               framed("{\"jsonrpc\":\"2.0\",\"method\":\"b\xfe\"}") + goodbye());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.err, QByteArray("kestrava: a message that is not UTF-8 was not read\n"
+                                        "kestrava: a message that is not UTF-8 was not read\n"));
+        QCOMPARE(result.notifications.size(), 1);
+        QCOMPARE(result.notifications[0].value("method"), "window/showMessage");
+        QCOMPARE(result.notifications[0].value("params").toObject().value("type").toInt(), 1);
     }
 
     // Documents opened, edited in place and whole, closed and opened again, as an editor holds them; the server

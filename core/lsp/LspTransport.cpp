@@ -3,6 +3,9 @@
 
 #include <QByteArrayView>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace LspTransport {
 
 namespace {
@@ -92,6 +95,21 @@ bool write(std::FILE *out, const QByteArray &body)
     return std::fwrite(header.constData(), 1, static_cast<size_t>(header.size()), out) == size_t(header.size()) &&
            std::fwrite(body.constData(), 1, static_cast<size_t>(body.size()), out) == size_t(body.size()) &&
            std::fflush(out) == 0;
+}
+
+void complain(const QString &line)
+{
+    static qsizetype written = 0;
+    // At most what a pipe takes in one piece (PIPE_BUF): a write that fits the room poll reports never waits.
+    QByteArray bytes = ("kestrava: " + line).toUtf8().left(PIPE_BUF - 1);
+    bytes.append('\n');
+    if (written + bytes.size() > MaxErrorBytes)
+        return;
+    pollfd error{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&error, 1, 0) != 1 || !(error.revents & POLLOUT))
+        return;
+    const ssize_t done = ::write(STDERR_FILENO, bytes.constData(), static_cast<size_t>(bytes.size()));
+    written += done > 0 ? done : 0;
 }
 
 } // namespace LspTransport

@@ -29,4 +29,10 @@ Incoming read(std::FILE *in);
 // Writes one message and flushes it; false when the stream does not take it.
 bool write(std::FILE *out, const QByteArray &body);
 
+// One line of the program's own on standard error ("kestrava: LINE"), if it takes it now: a client that never
+// reads the server's standard error must not stall it once that pipe is full, so a line that does not fit at once
+// is dropped, and so are lines past MaxErrorBytes in all.
+void complain(const QString &line);
+inline constexpr qsizetype MaxErrorBytes = 1024 * 1024;
+
 } // namespace LspTransport

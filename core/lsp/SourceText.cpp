@@ -38,17 +38,22 @@ std::optional<qsizetype> offsetInLine(QStringView line, qint64 character, Encodi
 {
     if (character < 0)
         return std::nullopt;
+    if (encoding == Encoding::Utf16) {
+        if (character >= line.size())
+            return line.size();
+        if (character > 0 && line[character].isLowSurrogate() && line[character - 1].isHighSurrogate())
+            return std::nullopt;
+        return character;
+    }
     qint64 units = 0;
     qsizetype offset = 0;
-    while (units < character) {
-        if (offset >= line.size())
-            return std::nullopt;
+    while (units < character && offset < line.size()) {
         int length = 0;
         const char32_t code = codeAt(line, offset, length);
         units += unitsOf(code, encoding);
         offset += length;
     }
-    if (units != character)
+    if (units > character)
         return std::nullopt;
     return offset;
 }
@@ -64,64 +69,6 @@ qint64 characterInLine(QStringView line, qsizetype offset, Encoding encoding)
         i += length;
     }
     return units;
-}
-
-Document::Document(QString text) : m_text(std::move(text)) {}
-
-void Document::findLines() const
-{
-    if (!m_lineStarts.empty())
-        return;
-    m_lineStarts.push_back(0);
-    const qsizetype size = m_text.size();
-    const QChar *data = m_text.constData();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = data[i].unicode();
-        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
-            ++i;
-        if (c == u'\n' || c == u'\r')
-            m_lineStarts.push_back(i + 1);
-    }
-    m_lineStarts.push_back(size);
-}
-
-qsizetype Document::lineCount() const
-{
-    findLines();
-    return static_cast<qsizetype>(m_lineStarts.size()) - 1;
-}
-
-QStringView Document::line(qsizetype number) const
-{
-    findLines();
-    if (number < 0 || number >= lineCount())
-        return {};
-    const qsizetype start = m_lineStarts[static_cast<std::size_t>(number)];
-    qsizetype end = m_lineStarts[static_cast<std::size_t>(number) + 1];
-    if (end > start && m_text[end - 1] == u'\n')
-        --end;
-    if (end > start && m_text[end - 1] == u'\r')
-        --end;
-    return QStringView(m_text).sliced(start, end - start);
-}
-
-std::optional<qsizetype> Document::offsetOf(qint64 line, qint64 character, Encoding encoding) const
-{
-    // The position just after a last line that ends with a line break, where a client ends a range over it all.
-    if (line == lineCount() && character == 0)
-        return m_text.size();
-    if (line < 0 || line >= lineCount())
-        return std::nullopt;
-    const std::optional<qsizetype> offset = offsetInLine(this->line(line), character, encoding);
-    if (!offset)
-        return std::nullopt;
-    return m_lineStarts[static_cast<std::size_t>(line)] + *offset;
-}
-
-void Document::replace(qsizetype start, qsizetype end, QStringView replacement)
-{
-    m_text.replace(start, end - start, replacement.toString());
-    m_lineStarts.clear();
 }
 
 } // namespace SourceText
