@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/lsp/SourceText.h"
+#include "core/lsp/TextDocument.h"
 #include "core/masm/Check.h"
 #include "core/text/Escaping.h"
 #include "core/text/StandardStreams.h"
@@ -62,17 +63,15 @@ ReadFile readFile(const QString &name)
 
 QString findings(const QString &name, const QString &text)
 {
-    const SourceText::Document document(text);
-    QList<QStringView> lines;
-    lines.reserve(document.lineCount());
-    for (qsizetype i = 0; i < document.lineCount(); ++i)
-        lines.append(document.line(i));
+    const TextDocument document(text);
+    // Each line in one piece, valid while nothing else is asked of the document.
+    const QList<QStringView> lines = document.lines(0, document.lineCount());
     Masm::Checker checker;
     checker.replaceLines(0, 0, lines);
     const QString shownName = Escaping::shown(name, MaxNameBytes);
     QString out;
     for (const Masm::Diagnostic &diagnostic : checker.diagnostics()) {
-        const QStringView line = document.line(diagnostic.line);
+        const QStringView line = lines[diagnostic.line];
         const qint64 column = SourceText::characterInLine(line, std::clamp<qsizetype>(diagnostic.start, 0, line.size()),
                                                           SourceText::Encoding::Utf32) +
                               1;
