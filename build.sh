@@ -3,6 +3,7 @@
 #   ./build.sh start   build and start kestrava
 #   ./build.sh test    build and run every test (format check, normal build, then an AddressSanitizer + UBSan build)
 #   ./build.sh bench   build and run the benchmarks, printing a table
+#   ./build.sh vsix    pack the VS Code extension into build/kestrava-VERSION.vsix (npm and its registry, once)
 # Each command gives its build all of its options every time, so the commands work in any order.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -96,8 +97,11 @@ bench)
     build build -DBUILD_TESTING=ON -DKESTRAVA_BENCH=ON -DKESTRAVA_SANITIZE=OFF -DKESTRAVA_WERROR=OFF
     exec bench/run.sh build
     ;;
+vsix)
+    exec editors/vscode/build-vsix.sh build
+    ;;
 *)
-    echo "usage: $0 start|test|bench" >&2
+    echo "usage: $0 start|test|bench|vsix" >&2
     exit 2
     ;;
 esac

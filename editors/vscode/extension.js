@@ -1,0 +1,141 @@
+// The Kestrava extension: runs `kestrava --lsp` for 8086 assembly files and hands the word under the cursor to the window.
+'use strict';
+
+const vscode = require('vscode');
+const { execFile, spawn } = require('child_process');
+const { LanguageClient } = require('vscode-languageclient/node');
+
+// The first version whose server takes what this extension sends.
+const minimumVersion = [1, 0, 0];
+const language = 'kestrava-masm';
+
+let client;
+let output;
+
+function program() {
+    return vscode.workspace.getConfiguration('kestrava').get('path') || 'kestrava';
+}
+
+// The program's version as `kestrava --version` writes it ("kestrava 1.0.0"), or why there is none.
+function versionOf(path) {
+    return new Promise((resolve) => {
+        execFile(path, ['--version'], { timeout: 10000 }, (failure, stdout) => {
+            if (failure && failure.code === 'ENOENT')
+                return resolve({ missing: true });
+            const found = /^kestrava (\d+)\.(\d+)\.(\d+)/.exec(stdout || '');
+            if (failure || !found)
+                return resolve({ wrong: (failure && failure.message) || (stdout || '').trim().slice(0, 80) });
+            resolve({ version: found.slice(1, 4).map(Number) });
+        });
+    });
+}
+
+function older(version, than) {
+    for (let i = 0; i < than.length; ++i) {
+        if (version[i] !== than[i])
+            return version[i] < than[i];
+    }
+    return false;
+}
+
+async function complain(text) {
+    output.appendLine(text);
+    const settings = '打开设置';
+    if ((await vscode.window.showErrorMessage(text, settings)) === settings)
+        vscode.commands.executeCommand('workbench.action.openSettings', 'kestrava.path');
+}
+
+async function startServer() {
+    const path = program();
+    const found = await versionOf(path);
+    if (found.missing)
+        return complain(`找不到 kestrava 程序（${path}）：请安装 kestrava，或在设置 kestrava.path 中写明它的路径。`);
+    if (found.wrong)
+        return complain(`${path} --version 没有给出 kestrava 的版本：${found.wrong}`);
+    if (older(found.version, minimumVersion)) {
+        return complain(`kestrava ${found.version.join('.')} 太旧：需要 ${minimumVersion.join('.')} 或更新的版本。`);
+    }
+    // No transport named: the client then talks over the pipes without adding --stdio to the arguments.
+    client = new LanguageClient(
+        'kestrava',
+        'Kestrava',
+        { command: path, args: ['--lsp'] },
+        {
+            documentSelector: [
+                { scheme: 'file', language },
+                { scheme: 'untitled', language },
+            ],
+            outputChannel: output,
+        }
+    );
+    // The client's default error handler starts the server again when it ends, up to four times in three minutes.
+    await client.start();
+}
+
+async function stopServer() {
+    if (!client)
+        return;
+    const stopping = client;
+    client = undefined;
+    try {
+        await stopping.stop();
+    } catch (failure) {
+        output.appendLine(`stop: ${failure}`);
+    }
+}
+
+// The selection if it is on one line, else the word at the cursor (the language's word pattern).
+function wordAtCursor(editor) {
+    const selection = editor.selection;
+    if (!selection.isEmpty && selection.isSingleLine)
+        return editor.document.getText(selection).trim();
+    const range = editor.document.getWordRangeAtPosition(selection.active);
+    return range ? editor.document.getText(range) : '';
+}
+
+function showInWindow() {
+    const editor = vscode.window.activeTextEditor;
+    const word = editor ? wordAtCursor(editor) : '';
+    if (!word)
+        return vscode.window.showInformationMessage('光标处没有可查看的词。');
+    const path = program();
+    // The window outlives the call: it is left running on its own, and only a start that fails is reported.
+    const started = spawn(path, [word], { detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+    let errors = '';
+    started.stderr.on('data', (chunk) => {
+        errors += chunk;
+    });
+    started.on('error', (failure) => {
+        if (failure.code === 'ENOENT')
+            complain(`找不到 kestrava 程序（${path}）：请安装 kestrava，或在设置 kestrava.path 中写明它的路径。`);
+        else
+            vscode.window.showErrorMessage(`kestrava: ${failure.message}`);
+    });
+    started.on('exit', (status) => {
+        if (status)
+            vscode.window.showErrorMessage(errors.split('\n')[0] || `kestrava ${word}: status ${status}`);
+    });
+    started.unref();
+    started.stderr.unref();
+}
+
+async function activate(context) {
+    output = vscode.window.createOutputChannel('Kestrava');
+    context.subscriptions.push(
+        output,
+        vscode.commands.registerCommand('kestrava.showInWindow', showInWindow),
+        vscode.workspace.onDidChangeConfiguration(async (change) => {
+            if (change.affectsConfiguration('kestrava.path')) {
+                await stopServer();
+                await startServer();
+            }
+        })
+    );
+    await startServer();
+}
+
+function deactivate() {
+    return stopServer();
+}
+
+module.exports = { activate, deactivate };
