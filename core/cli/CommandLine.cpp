@@ -38,6 +38,9 @@ struct Options
     QCommandLineOption lsp{QStringLiteral("lsp"),
                            QStringLiteral("Serve editors as a language server on stdin and stdout: hover and "
                                           "completion of mnemonics.")};
+    // Language clients add it to the server's command line (vscode-languageclient's stdio transport); the server
+    // talks on stdin and stdout anyway.
+    QCommandLineOption stdio{QStringLiteral("stdio"), QStringLiteral("With --lsp: talk on stdin and stdout.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Show the program's version.")};
@@ -50,7 +53,8 @@ struct Options
                            "were typed into the search box; while the window is open in this session, a new start\n"
                            "hands MNEMONIC over to it and ends. Mnemonics match in any case and width.\n"
                            "Exit status: 0 done, 1 not found or not written, 2 a mistake on the command line."));
-        parser.addOptions({print, find, list, lsp, help, version});
+        stdio.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOptions({print, find, list, lsp, stdio, help, version});
         parser.addPositionalArgument(QStringLiteral("MNEMONIC"),
                                      QStringLiteral("The mnemonic to open the window on (at most 16 characters)."),
                                      QStringLiteral("[MNEMONIC]"));
@@ -271,6 +275,8 @@ int lookUp(int argc, char *argv[])
             return usageError(parser, QStringLiteral("--lsp goes alone"));
         return LanguageServer::serve(stdin, stdout, QCoreApplication::applicationVersion());
     }
+    if (parser.isSet(options.stdio))
+        return usageError(parser, QStringLiteral("--stdio goes with --lsp"));
     if (modes > 1 || (modes == 1 && !words.isEmpty()))
         return usageError(parser, QStringLiteral("one of --print, --find, --list or a mnemonic at a time"));
     if (!prints.isEmpty())
