@@ -12,7 +12,7 @@ BUILD_PACKAGES=(g++ make cmake ccache pkg-config qt6-base-dev qt6-base-dev-tools
                 qt6-translations-l10n fonts-noto-cjk fonts-dejavu-core)
 TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils libbenchmark-dev appstream desktop-file-utils dpkg-dev valgrind
                clang-format lintian weston at-spi2-core python3-pyatspi dbus tmux vim neovim emacs-nox
-               elpa-eglot)
+               elpa-eglot chromium build-essential python3 libkrb5-dev)
 BENCH_PACKAGES=(hyperfine time)
 
 install_missing() {
@@ -74,6 +74,8 @@ start)
     ;;
 test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    # The VS Code test installs its tools with npm; Debian's npm only where no other Node.js brings one.
+    command -v npm >/dev/null || install_missing npm
     check_format
     # The benchmarks are built and run by "bench". The sanitizers are there for the program's own code: the build
     # instruments it and leaves out the tests labelled "outside" (the Debian package with dpkg and lintian, the

@@ -75,7 +75,6 @@ private:
     bool m_exited = false;
     SourceText::Encoding m_encoding = SourceText::Encoding::Utf16;
     bool m_hoverMarkdown = false;
-    bool m_completionMarkdown = false;
     QHash<QString, SourceText::Document> m_documents;
     // Read when first needed: the description texts, and the mnemonics in the list's order.
     std::vector<QString> m_fields;

@@ -66,10 +66,42 @@ async function startServer() {
                 { scheme: 'untitled', language },
             ],
             outputChannel: output,
+            middleware: { provideCompletionItem: completionInFixedWidth },
         }
     );
     // The client's default error handler starts the server again when it ends, up to four times in three minutes.
     await client.start();
+}
+
+// The server's completion documentation is plain text laid out in columns. VS Code's details pane shows plain text
+// in a proportional font, which loses the columns, and a fenced block without wrapping, behind a scroll bar; an
+// inline code span per line shows in the editor's font and wraps. No-break spaces keep runs of spaces.
+function fixedWidth(text) {
+    if (text.includes('`'))
+        return text;
+    const paragraphs = [];
+    let lines = [];
+    for (const line of text.split('\n')) {
+        if (line.trim() === '') {
+            if (lines.length)
+                paragraphs.push(lines.join('  \n'));
+            lines = [];
+        } else {
+            lines.push('`' + line.replace(/ /g, '\u00a0') + '`');
+        }
+    }
+    if (lines.length)
+        paragraphs.push(lines.join('  \n'));
+    return new vscode.MarkdownString(paragraphs.join('\n\n'));
+}
+
+async function completionInFixedWidth(document, position, context, token, next) {
+    const list = await next(document, position, context, token);
+    for (const item of (Array.isArray(list) ? list : list && list.items) || []) {
+        if (typeof item.documentation === 'string')
+            item.documentation = fixedWidth(item.documentation);
+    }
+    return list;
 }
 
 async function stopServer() {
