@@ -70,6 +70,7 @@ export XDG_CACHE_HOME=$work/home/.cache EXTENSIONS_GALLERY='{}' PATH=$work/bin:$
 export KESTRAVA_NODE=$node/bin/node KESTRAVA_CODE_SERVER=$code_server/node_modules/code-server/out/node/entry.js
 export KESTRAVA_PLAYWRIGHT=$playwright/node_modules/playwright-core KESTRAVA_WORK=$work KESTRAVA_ARTEFACTS=$artefacts
 export KESTRAVA_NET_LOG=$artefacts/connections.log KESTRAVA_CHROMIUM=$chromium
+export KESTRAVA_GRAMMAR=$here/../../editors/vscode/syntaxes/kestrava-masm.tmLanguage.json
 "$KESTRAVA_NODE" "$KESTRAVA_CODE_SERVER" --install-extension "$vsix" --force \
     --user-data-dir "$work/user-data" --extensions-dir "$work/extensions" >"$artefacts/install.log" 2>&1 ||
     { cat "$artefacts/install.log" >&2; exit 1; }

@@ -147,6 +147,8 @@ async function main() {
         await hoverShowsTheEntry(page);
         await completionListsTheMnemonics(page);
         await theGrammarColoursTheLine(page);
+        await theCommandHandsTheWordToTheWindow(page);
+        await aServerThatDiesIsStartedAgain(page, server.pid);
         if (diagnostics)
             await problemsShowTheDiagnostic(page);
         else
@@ -168,18 +170,23 @@ function token(page, text, line) {
     return lines.locator('span > span', { hasText: new RegExp(`^\\s*${text}\\s*$`) }).first();
 }
 
-async function hoverShowsTheEntry(page) {
-    // The server may still be starting: the mouse goes away and back until the hover comes.
-    const hover = page.locator('.monaco-hover .markdown-hover').filter({ hasText: 'JNZ' }).first();
+// The hover on the word, once it holds the text. The server may be starting: the mouse goes away and back until
+// the hover comes.
+async function hoverOn(page, word, text) {
+    const hover = page.locator('.monaco-hover .markdown-hover').filter({ hasText: text }).first();
     const until = Date.now() + Wait;
     for (;;) {
-        await token(page, 'jnz').hover();
+        await token(page, word).hover();
         if (await hover.waitFor({ state: 'visible', timeout: 3000 }).then(() => true, () => false))
-            break;
+            return hover;
         if (Date.now() > until)
-            throw new Error('no hover on jnz within a minute');
+            throw new Error(`no hover on ${word} within a minute`);
         await page.mouse.move(5, 700);
     }
+}
+
+async function hoverShowsTheEntry(page) {
+    const hover = await hoverOn(page, 'jnz', 'JNZ');
     await page.waitForTimeout(300);
     await page.screenshot({ path: path.join(artefacts, 'hover.png') });
     const shown = await hover.innerText();
@@ -273,6 +280,14 @@ async function completionListsTheMnemonics(page) {
 }
 
 async function theGrammarColoursTheLine(page) {
+    const grammar = JSON.parse(fs.readFileSync(process.env.KESTRAVA_GRAMMAR, 'utf8'));
+    const named = grammar.repository.mnemonic.patterns
+        .flatMap((pattern) => /\(\?:([^)]*)\)/.exec(pattern.match)[1].split('|'))
+        .sort();
+    const listed = execFileSync(kestrava, ['--list'], { encoding: 'utf8' }).split('\n').filter(Boolean).sort();
+    check(JSON.stringify(named) === JSON.stringify(listed), 'the grammar names the mnemonics kestrava --list lists',
+        `${named.join(' ')}\n${listed.join(' ')}`);
+
     // again: mov ax, 0FFH ; ...
     const classOf = async (text, line) => (await token(page, text, line).getAttribute('class')) || '';
     const kinds = {
@@ -292,6 +307,57 @@ async function theGrammarColoursTheLine(page) {
     check(Object.values(kinds).every((kind) => /\bmtk\d+\b/.test(kind) && kind !== plain) && distinct.size === 6 &&
         kinds.hex === kinds.binary, 'the grammar colours mnemonic, register, number, comment, string and label apart',
     JSON.stringify({ ...kinds, plain }));
+}
+
+async function theCommandHandsTheWordToTheWindow(page) {
+    await token(page, 'dec').click();
+    await page.keyboard.press('F1');
+    await page.keyboard.type('Kestrava: 在窗口中查看');
+    await page.locator('.quick-input-list .monaco-list-row', { hasText: '在窗口中查看' }).first()
+        .waitFor({ timeout: Wait });
+    await page.keyboard.press('Enter');
+    const log = path.join(work, 'window.log');
+    let started = '';
+    for (const until = Date.now() + 10000; Date.now() < until && !started; await page.waitForTimeout(200))
+        started = fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '';
+    check(started === 'dec\n', 'Kestrava: 在窗口中查看 runs kestrava with the word under the cursor', started);
+}
+
+// The server's process, a descendant of code-server's.
+function serverProcesses(root) {
+    const parents = new Map();
+    const found = [];
+    for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+        try {
+            const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+            parents.set(Number(pid), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+            const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+            if (command[0] === kestrava && command[1] === '--lsp')
+                found.push(Number(pid));
+        } catch {
+            // Ended meanwhile.
+        }
+    }
+    const below = (pid) => {
+        for (let at = parents.get(pid); at; at = parents.get(at)) {
+            if (at === root)
+                return true;
+        }
+        return false;
+    };
+    return found.filter(below);
+}
+
+async function aServerThatDiesIsStartedAgain(page, root) {
+    const before = serverProcesses(root);
+    check(before.length === 1, 'one kestrava --lsp runs for the window', JSON.stringify(before));
+    for (const pid of before)
+        process.kill(pid, 'SIGKILL');
+    await page.mouse.move(5, 700);
+    await hoverOn(page, 'dec', 'DEC');
+    const after = serverProcesses(root);
+    check(after.length === 1 && !before.includes(after[0]), 'a server that dies is started again, and hovers',
+        JSON.stringify({ before, after }));
 }
 
 async function problemsShowTheDiagnostic(page) {
