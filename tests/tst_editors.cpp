@@ -1,7 +1,9 @@
-// Real editors as clients of `kestrava --lsp`: Neovim's built-in client and Emacs with eglot ask for hover.
+// Real editors as clients of `kestrava --lsp`: Neovim's built-in client and Emacs with eglot ask for hover and
+// completion.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,7 +13,7 @@ class EditorsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void hoverReachesTheEditor_data()
+    void hoverAndCompletionReachTheEditor_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
@@ -22,7 +24,7 @@ private slots:
             << "emacs" << QStringList{"--batch", "-Q", "-l", scripts + "hover.el"} << "/usr/share/emacs/site-lisp/elpa";
     }
 
-    void hoverReachesTheEditor()
+    void hoverAndCompletionReachTheEditor()
     {
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
@@ -70,6 +72,11 @@ private slots:
         QVERIFY2(received.contains(QStringLiteral("循环控制指令 LOOP")), qPrintable(received));
         QVERIFY(received.contains(QStringLiteral("\n 格式: LOOP 标号\n ----\n")));
         QVERIFY(received.contains(QStringLiteral("功能: CX<--CX-1,若CX≠0则转至标号处执行")));
+        // The first item offered for "lo", as typed, with its explanation as the panes show it (eglot trims the
+        // text's ends): no Markdown fence or escape shows anywhere.
+        QVERIFY2(received.contains(QRegularExpression(QStringLiteral("\n====\nlock\n ?说明:[^\n]+\n ----\n"))),
+                 qPrintable(received));
+        QVERIFY2(!received.contains(QLatin1String("```")) && !received.contains(u'\\'), qPrintable(received));
     }
 };
 

@@ -1,4 +1,4 @@
--- Neovim's own client asks kestrava --lsp for hover on a mnemonic and writes what it receives.
+-- Neovim's own client asks kestrava --lsp for hover and completion on a mnemonic and writes what it shows.
 --   KESTRAVA_BINARY=… KESTRAVA_SOURCE=file.asm KESTRAVA_RESULT=out nvim --headless --clean -u hover.lua
 local binary = os.getenv('KESTRAVA_BINARY')
 local source = os.getenv('KESTRAVA_SOURCE')
@@ -32,12 +32,22 @@ if not answer or not answer.result then
   finish(5, 'no hover: ' .. vim.inspect(answers))
 end
 -- As the hover window shows it.
-local lines = vim.lsp.util.convert_input_to_markdown_lines(answer.result.contents)
+local float = vim.lsp.util.open_floating_preview(vim.lsp.util.convert_input_to_markdown_lines(answer.result.contents),
+  'markdown', {})
+local lines = vim.api.nvim_buf_get_lines(float, 0, -1, false)
 local range = answer.result.range
+-- The first item on "again: lo" and its documentation as the completion's preview shows it.
+vim.api.nvim_win_set_cursor(0, { 2, 9 })
+local completions = vim.lsp.buf_request_sync(0, 'textDocument/completion', vim.lsp.util.make_position_params(), 10000)
+local completion = completions and completions[id]
+if not completion or not completion.result then
+  finish(6, 'no completion: ' .. vim.inspect(completions))
+end
+local item = vim.lsp.util.text_document_completion_list_to_complete_items(completion.result, 'lo')[1]
 local client = vim.lsp.get_client_by_id(id)
 client.stop()
 vim.wait(5000, function()
   return client.is_stopped()
 end, 20)
-finish(0, string.format('range %d:%d-%d:%d\n%s\n', range.start.line, range.start.character, range['end'].line,
-  range['end'].character, table.concat(lines, '\n')))
+finish(0, string.format('range %d:%d-%d:%d\n%s\n====\n%s\n%s\n', range.start.line, range.start.character,
+  range['end'].line, range['end'].character, table.concat(lines, '\n'), item.word, item.info))
