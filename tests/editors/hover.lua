@@ -24,26 +24,26 @@ end, 20) then
   finish(4, 'no answer to initialize')
 end
 
--- The cursor on LOOP after the label, as K would ask.
-vim.api.nvim_win_set_cursor(0, { 2, 8 })
-local answers = vim.lsp.buf_request_sync(0, 'textDocument/hover', vim.lsp.util.make_position_params(), 10000)
-local answer = answers and answers[id]
-if not answer or not answer.result then
-  finish(5, 'no hover: ' .. vim.inspect(answers))
+-- The server's result for a request at the cursor, placed on the line and column given; status if there is none.
+local function ask(method, line, column, status)
+  vim.api.nvim_win_set_cursor(0, { line, column })
+  local answers = vim.lsp.buf_request_sync(0, method, vim.lsp.util.make_position_params(), 10000)
+  local answer = answers and answers[id]
+  if not answer or not answer.result then
+    finish(status, 'no answer to ' .. method .. ': ' .. vim.inspect(answers))
+  end
+  return answer.result
 end
--- As the hover window shows it.
-local float = vim.lsp.util.open_floating_preview(vim.lsp.util.convert_input_to_markdown_lines(answer.result.contents),
+
+-- The cursor on LOOP after the label, as K would ask; the entry as the hover window shows it.
+local hover = ask('textDocument/hover', 2, 8, 5)
+local float = vim.lsp.util.open_floating_preview(vim.lsp.util.convert_input_to_markdown_lines(hover.contents),
   'markdown', {})
 local lines = vim.api.nvim_buf_get_lines(float, 0, -1, false)
-local range = answer.result.range
+local range = hover.range
 -- The first item on "again: lo" and its documentation as the completion's preview shows it.
-vim.api.nvim_win_set_cursor(0, { 2, 9 })
-local completions = vim.lsp.buf_request_sync(0, 'textDocument/completion', vim.lsp.util.make_position_params(), 10000)
-local completion = completions and completions[id]
-if not completion or not completion.result then
-  finish(6, 'no completion: ' .. vim.inspect(completions))
-end
-local item = vim.lsp.util.text_document_completion_list_to_complete_items(completion.result, 'lo')[1]
+local completion = ask('textDocument/completion', 2, 9, 6)
+local item = vim.lsp.util.text_document_completion_list_to_complete_items(completion, 'lo')[1]
 local client = vim.lsp.get_client_by_id(id)
 client.stop()
 vim.wait(5000, function()
