@@ -100,7 +100,8 @@ bench)
     exec bench/run.sh build
     ;;
 vsix)
-    exec editors/vscode/build-vsix.sh build
+    vsix=$(editors/vscode/build-vsix.sh build)
+    echo "$vsix: code --install-extension installs it; -DKESTRAVA_VSIX=$vsix puts it into the Debian package"
     ;;
 *)
     echo "usage: $0 start|test|bench|vsix" >&2
