@@ -36,7 +36,8 @@ case "\${1:-}" in
 esac
 printf '%s\n' "\$*" >>'$work/window.log'
 SCRIPT
-chmod +x "$work/bin/kestrava"
+printf '#!/bin/sh\necho "kestrava 0.9.0"\n' >"$work/bin/kestrava-0.9"
+chmod +x "$work/bin/kestrava" "$work/bin/kestrava-0.9"
 printf 'bind-addr: 127.0.0.1:0\nauth: none\ncert: false\n' >"$work/config.yaml"
 cat >"$work/user-data/User/settings.json" <<'JSON'
 {

@@ -154,6 +154,7 @@ async function main() {
         else
             console.log('SKIP   the Problems view: kestrava --lsp publishes no diagnostics for MOV DS,1234H');
 
+        await theExtensionSaysWhatIsWrongWithTheProgram(page);
         check(elsewhere.length === 0, 'the page asked no host but this one', elsewhere.join('\n'));
     } finally {
         if (browser)
@@ -360,6 +361,28 @@ async function aServerThatDiesIsStartedAgain(page, root) {
         JSON.stringify({ before, after }));
 }
 
+// The setting names a program that is not there, then one too old: each time a message says so.
+async function theExtensionSaysWhatIsWrongWithTheProgram(page) {
+    const settings = path.join(work, 'user-data', 'Machine', 'settings.json');
+    const kept = fs.readFileSync(settings, 'utf8');
+    const cases = [
+        [path.join(work, 'bin', 'nowhere'), `找不到 kestrava 程序（${path.join(work, 'bin', 'nowhere')}）`],
+        [path.join(work, 'bin', 'kestrava-0.9'), 'kestrava 0.9.0 太旧：需要 1.0.0 或更新的版本。'],
+    ];
+    for (const [program, message] of cases) {
+        fs.writeFileSync(settings, JSON.stringify({ 'kestrava.path': program }));
+        const toast = page.locator('.notifications-toasts .notification-toast', { hasText: message }).first();
+        const seen = await toast.waitFor({ state: 'visible', timeout: Wait }).then(() => true, () => false);
+        if (seen && program.endsWith('nowhere'))
+            await page.screenshot({ path: path.join(artefacts, 'missing.png') });
+        check(seen, `a message says: ${message}`,
+            await page.locator('.notifications-toasts').innerText().catch(() => ''));
+        if (seen)
+            await toast.locator('.codicon-notifications-clear').click().catch(() => {});
+    }
+    fs.writeFileSync(settings, kept);
+}
+
 async function problemsShowTheDiagnostic(page) {
     await page.keyboard.press('Control+Shift+M');
     const marker = page.locator('.markers-panel .monaco-list-row', { hasText: 'MOV' }).first();
@@ -367,7 +390,8 @@ async function problemsShowTheDiagnostic(page) {
     await page.screenshot({ path: path.join(artefacts, 'problems.png') });
     const text = seen ? await page.locator('.markers-panel').innerText() : '';
     fs.writeFileSync(path.join(artefacts, 'problems.txt'), text);
-    check(seen && /1234H|DS/.test(text), 'the Problems view shows the server\'s diagnostic for MOV DS,1234H', text);
+    check(seen && /\bkestrava\b/.test(text) && /\[Ln 12, Col \d+\]/.test(text),
+        'the Problems view shows the server\'s diagnostic for MOV DS,1234H, on its line', text);
 }
 
 main().then(
