@@ -66,7 +66,7 @@ async function startServer() {
                 { scheme: 'untitled', language },
             ],
             outputChannel: output,
-            middleware: { provideCompletionItem: completionInFixedWidth },
+            middleware: { provideCompletionItem: completionAsTheWindowShowsIt },
         }
     );
     // The client's default error handler starts the server again when it ends, up to four times in three minutes.
@@ -95,11 +95,15 @@ function fixedWidth(text) {
     return new vscode.MarkdownString(paragraphs.join('\n\n'));
 }
 
-async function completionInFixedWidth(document, position, context, token, next) {
+// VS Code's list shows an item's detail on the focused row alone where the label is a plain string; with a label
+// object it shows on each row, so the headings stand beside their mnemonics.
+async function completionAsTheWindowShowsIt(document, position, context, token, next) {
     const list = await next(document, position, context, token);
     for (const item of (Array.isArray(list) ? list : list && list.items) || []) {
         if (typeof item.documentation === 'string')
             item.documentation = fixedWidth(item.documentation);
+        if (typeof item.label === 'string' && item.detail)
+            item.label = { label: item.label };
     }
     return list;
 }

@@ -222,8 +222,8 @@ async function completionListsTheMnemonics(page) {
         elements
             .map((row) => ({
                 index: Number(row.getAttribute('data-index')),
-                label: row.querySelector('.label-name')?.textContent ?? '',
-                detail: row.querySelector('.details-label')?.textContent ?? '',
+                label: row.querySelector('.label-name')?.innerText ?? '',
+                detail: row.querySelector('.details-label')?.innerText ?? '',
             }))
             .sort((a, b) => a.index - b.index));
     const all = execFileSync(kestrava, ['--list'], { encoding: 'utf8' }).split('\n').filter((m) => m.startsWith('JN'));
