@@ -95,15 +95,15 @@ function fixedWidth(text) {
     return new vscode.MarkdownString(paragraphs.join('\n\n'));
 }
 
-// VS Code's list shows an item's detail on the focused row alone where the label is a plain string; with a label
-// object it shows on each row, so the headings stand beside their mnemonics.
+// VS Code's list shows an item's detail on the focused row alone where the label is a plain string; a label object
+// with the heading as its description shows it on each row, beside its mnemonic.
 async function completionAsTheWindowShowsIt(document, position, context, token, next) {
     const list = await next(document, position, context, token);
     for (const item of (Array.isArray(list) ? list : list && list.items) || []) {
         if (typeof item.documentation === 'string')
             item.documentation = fixedWidth(item.documentation);
         if (typeof item.label === 'string' && item.detail)
-            item.label = { label: item.label };
+            item.label = { label: item.label, description: item.detail };
     }
     return list;
 }
