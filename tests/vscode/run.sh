@@ -19,7 +19,8 @@ if ! node=$(sh "$tools" node 2>"$build/npm-tools.log") ||
     ! playwright=$(sh "$tools" playwright 2>>"$build/npm-tools.log") ||
     ! vsix=$("$here/../../editors/vscode/build-vsix.sh" "$build" 2>>"$build/npm-tools.log"); then
     if ! npm ping --fetch-timeout=20000 --fetch-retries=0 >/dev/null 2>&1; then
-        echo "SKIP: the npm registry cannot be reached, and code-server, playwright-core or vsce are not installed yet"
+        echo "SKIP: npm or the npm registry cannot be reached, and code-server, playwright-core or vsce are not" \
+            "installed yet (~/.cache/kestrava-npm)"
         exit 77
     fi
     cat "$build/npm-tools.log" >&2
