@@ -38,6 +38,8 @@ function older(version, than) {
     return false;
 }
 
+// The messages say what the extension saw: the program not found where it was started (ENOENT), or what
+// `kestrava --version` wrote.
 async function complain(text) {
     output.appendLine(text);
     const settings = '打开设置';

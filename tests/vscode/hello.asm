@@ -1,4 +1,4 @@
-; 示例 hello.asm
+; The VS Code test's file (line numbers count): MASM labels, a string, numbers, and MOV DS,1234H, which nasm rejects.
 data segment
 msg db 'OK$'
 data ends
