@@ -40,18 +40,25 @@ function older(version, than) {
 
 // The messages say what the extension saw: the program not found where it was started (ENOENT), or what
 // `kestrava --version` wrote.
-async function complain(text) {
+// Not waited for: the message stays until the user closes it, and activation goes on meanwhile.
+function complain(text) {
     output.appendLine(text);
     const settings = '打开设置';
-    if ((await vscode.window.showErrorMessage(text, settings)) === settings)
-        vscode.commands.executeCommand('workbench.action.openSettings', 'kestrava.path');
+    vscode.window.showErrorMessage(text, settings).then((chosen) => {
+        if (chosen === settings)
+            vscode.commands.executeCommand('workbench.action.openSettings', 'kestrava.path');
+    });
+}
+
+function missing(path) {
+    complain(`找不到 kestrava 程序（${path}）：请安装 kestrava，或在设置 kestrava.path 中写明它的路径。`);
 }
 
 async function startServer() {
     const path = program();
     const found = await versionOf(path);
     if (found.missing)
-        return complain(`找不到 kestrava 程序（${path}）：请安装 kestrava，或在设置 kestrava.path 中写明它的路径。`);
+        return missing(path);
     if (found.wrong)
         return complain(`${path} --version 没有给出 kestrava 的版本：${found.wrong}`);
     if (older(found.version, minimumVersion)) {
@@ -72,7 +79,18 @@ async function startServer() {
         }
     );
     // The client's default error handler starts the server again when it ends, up to four times in three minutes.
-    await client.start();
+    try {
+        await client.start();
+    } catch (failure) {
+        complain(`kestrava --lsp: ${failure.message || failure}`);
+    }
+}
+
+// One start or stop at a time: settings changed quickly one after another end with one server.
+let queue = Promise.resolve();
+function restartServer() {
+    queue = queue.then(stopServer).then(startServer);
+    return queue;
 }
 
 // The server's completion documentation is plain text laid out in columns. VS Code's details pane shows plain text
@@ -145,7 +163,7 @@ function showInWindow() {
     });
     started.on('error', (failure) => {
         if (failure.code === 'ENOENT')
-            complain(`找不到 kestrava 程序（${path}）：请安装 kestrava，或在设置 kestrava.path 中写明它的路径。`);
+            missing(path);
         else
             vscode.window.showErrorMessage(`kestrava: ${failure.message}`);
     });
@@ -162,14 +180,12 @@ async function activate(context) {
     context.subscriptions.push(
         output,
         vscode.commands.registerCommand('kestrava.showInWindow', showInWindow),
-        vscode.workspace.onDidChangeConfiguration(async (change) => {
-            if (change.affectsConfiguration('kestrava.path')) {
-                await stopServer();
-                await startServer();
-            }
+        vscode.workspace.onDidChangeConfiguration((change) => {
+            if (change.affectsConfiguration('kestrava.path'))
+                restartServer();
         })
     );
-    await startServer();
+    await restartServer();
 }
 
 function deactivate() {
