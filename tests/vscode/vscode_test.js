@@ -37,8 +37,9 @@ function visibleLines(text) {
         .filter((line) => line.trim() !== '');
 }
 
-// Whether `kestrava --lsp` sends diagnostics for a line the assembler rejects (the server may not have them yet).
-function serverPublishesDiagnostics() {
+// What `kestrava --lsp` offers: whether it sends diagnostics for a line the assembler rejects, and whether it
+// answers signature help (the server may not have them yet).
+function serverOffers() {
     return new Promise((resolve) => {
         const server = spawn(kestrava, ['--lsp'], { stdio: ['pipe', 'pipe', 'ignore'] });
         const send = (message) => {
@@ -47,18 +48,21 @@ function serverPublishesDiagnostics() {
             server.stdin.write(body);
         };
         let received = '';
-        const timer = setTimeout(() => finish(false), 5000);
-        function finish(found) {
+        const timer = setTimeout(finish, 5000);
+        function finish() {
             clearTimeout(timer);
             server.kill();
-            resolve(found);
+            resolve({
+                diagnostics: /"diagnostics":\[\{/.test(received),
+                signatureHelp: received.includes('"signatureHelpProvider"'),
+            });
         }
         server.stdout.on('data', (chunk) => {
             received += chunk;
             if (received.includes('"textDocument/publishDiagnostics"') && /"diagnostics":\[\{/.test(received))
-                finish(true);
+                finish();
         });
-        server.on('exit', () => finish(/"diagnostics":\[\{/.test(received)));
+        server.on('exit', finish);
         send({ id: 1, method: 'initialize', params: { processId: null, rootUri: null, capabilities: {} } });
         send({ method: 'initialized', params: {} });
         send({
@@ -105,7 +109,7 @@ function startCodeServer() {
 }
 
 async function main() {
-    const diagnostics = await serverPublishesDiagnostics();
+    const offered = await serverOffers();
     const { server, listening } = startCodeServer();
     let browser;
     try {
@@ -149,10 +153,14 @@ async function main() {
         await theGrammarColoursTheLine(page);
         await theCommandHandsTheWordToTheWindow(page);
         await aServerThatDiesIsStartedAgain(page, server.pid);
-        if (diagnostics)
+        if (offered.diagnostics)
             await problemsShowTheDiagnostic(page);
         else
             console.log('SKIP   the Problems view: kestrava --lsp publishes no diagnostics for MOV DS,1234H');
+        if (offered.signatureHelp)
+            await signatureHelpShowsTheFormat(page);
+        else
+            console.log('SKIP   signature help: kestrava --lsp offers none');
 
         await theExtensionSaysWhatIsWrongWithTheProgram(page);
         check(elsewhere.length === 0, 'the page asked no host but this one', elsewhere.join('\n'));
@@ -381,6 +389,22 @@ async function theExtensionSaysWhatIsWrongWithTheProgram(page) {
             await toast.locator('.codicon-notifications-clear').click().catch(() => {});
     }
     fs.writeFileSync(settings, kept);
+}
+
+// Typing an instruction's operands shows its format line, as the server gives it.
+async function signatureHelpShowsTheFormat(page) {
+    await token(page, 'dec').click();
+    await page.keyboard.press('End');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('mov ', { delay: 50 });
+    const hints = page.locator('.parameter-hints-widget');
+    const seen = await hints.waitFor({ state: 'visible', timeout: 10000 }).then(() => true, () => false);
+    await page.screenshot({ path: path.join(artefacts, 'signature.png') });
+    const shown = seen ? await hints.innerText() : '';
+    fs.writeFileSync(path.join(artefacts, 'signature.txt'), shown);
+    check(seen && shown.includes('MOV OPD,OPS'), 'typing "mov " shows MOV\'s format as signature help', shown);
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Control+Z');
 }
 
 async function problemsShowTheDiagnostic(page) {
