@@ -3,6 +3,7 @@
 #   ./build.sh start   build and start kestrava
 #   ./build.sh test    build and run every test (format check, normal build, then an AddressSanitizer + UBSan build)
 #   ./build.sh bench   build and run the benchmarks, printing a table
+#   ./build.sh vsix    pack the VS Code extension into build/kestrava-VERSION.vsix (npm and its registry, once)
 # Each command gives its build all of its options every time, so the commands work in any order.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,7 +12,7 @@ BUILD_PACKAGES=(g++ make cmake ccache pkg-config qt6-base-dev qt6-base-dev-tools
                 libxcb1-dev qt6-translations-l10n fonts-noto-cjk fonts-dejavu-core)
 TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils libbenchmark-dev appstream desktop-file-utils dpkg-dev valgrind
                clang-format lintian weston at-spi2-core python3-pyatspi dbus tmux vim neovim emacs-nox
-               elpa-eglot kate dbus-x11 nasm)
+               elpa-eglot kate dbus-x11 nasm chromium build-essential python3 libkrb5-dev)
 BENCH_PACKAGES=(hyperfine time)
 
 install_missing() {
@@ -73,6 +74,8 @@ start)
     ;;
 test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    # The VS Code test installs its tools with npm; Debian's npm only where no other Node.js brings one.
+    command -v npm >/dev/null || install_missing npm
     check_format
     # The benchmarks are built and run by "bench". The sanitizers are there for the program's own code: the build
     # instruments it and leaves out the tests labelled "outside" (the Debian package with dpkg and lintian, the
@@ -97,8 +100,12 @@ bench)
     build build -DBUILD_TESTING=ON -DKESTRAVA_BENCH=ON -DKESTRAVA_SANITIZE=OFF -DKESTRAVA_WERROR=OFF
     exec bench/run.sh build
     ;;
+vsix)
+    vsix=$(editors/vscode/build-vsix.sh build)
+    echo "$vsix: code --install-extension installs it; -DKESTRAVA_VSIX=$vsix puts it into the Debian package"
+    ;;
 *)
-    echo "usage: $0 start|test|bench" >&2
+    echo "usage: $0 start|test|bench|vsix" >&2
     exit 2
     ;;
 esac

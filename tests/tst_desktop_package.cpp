@@ -81,6 +81,12 @@ QHash<QString, QString> desktopEntry(const QString &path)
     return keys;
 }
 
+// Where the build was given a packed VS Code extension, its place in the tree; empty otherwise.
+QString packagedExtension()
+{
+    return qEnvironmentVariable("KESTRAVA_PACKAGED_VSIX");
+}
+
 } // namespace
 
 class DesktopPackageTest : public QObject
@@ -138,6 +144,8 @@ private slots:
             const QString icon = QStringLiteral("share/icons/hicolor/%1x%1/apps/kestrava.png").arg(size);
             QTest::newRow(qPrintable(icon)) << icon;
         }
+        if (!packagedExtension().isEmpty())
+            QTest::newRow("VS Code extension") << packagedExtension();
     }
 
     void installPutsEachFileInItsStandardPlace()
@@ -149,7 +157,7 @@ private slots:
     void installTreeHoldsNothingElse()
     {
         const QStringList files = filesBelow(m_root);
-        QCOMPARE(files.size(), 8 + 8);
+        QCOMPARE(files.size(), 8 + 8 + (packagedExtension().isEmpty() ? 0 : 1));
         QVERIFY(QFileInfo(m_root + QStringLiteral("/bin/kestrava")).isExecutable());
     }
 

@@ -88,9 +88,9 @@ class EditorsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void hoverReachesTheEditor_data() { editors(); }
+    void hoverAndCompletionReachTheEditor_data() { editors(); }
 
-    void hoverReachesTheEditor()
+    void hoverAndCompletionReachTheEditor()
     {
         QFETCH(QString, program);
         QFETCH(QString, script);
@@ -106,6 +106,11 @@ private slots:
         QVERIFY2(received.contains(QStringLiteral("循环控制指令 LOOP")), qPrintable(received));
         QVERIFY(received.contains(QStringLiteral("\n 格式: LOOP 标号\n ----\n")));
         QVERIFY(received.contains(QStringLiteral("功能: CX<--CX-1,若CX≠0则转至标号处执行")));
+        // The first item offered for "lo", as typed, with its explanation as the panes show it (eglot trims the
+        // text's ends): no Markdown fence or escape shows anywhere.
+        QVERIFY2(received.contains(QRegularExpression(QStringLiteral("\n====\nlock\n ?说明:[^\n]+\n ----\n"))),
+                 qPrintable(received));
+        QVERIFY2(!received.contains(QLatin1String("```")) && !received.contains(u'\\'), qPrintable(received));
     }
 
     void diagnosticReachesTheEditor_data() { editors(); }

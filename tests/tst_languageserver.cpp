@@ -437,7 +437,8 @@ private slots:
         QCOMPARE(*encoded.server.documentText(Uri), QStringLiteral("开始😀: ADD AX,BX ; 注释"));
     }
 
-    void markdownIsOneFencedBlockOfThePlainText()
+    // Completion documentation stays plain text: VS Code's details pane and Neovim's preview show it as it comes.
+    void markdownHoverIsOneFencedBlockAndCompletionStaysPlain()
     {
         Session session(QStringLiteral("MOV AX,BX\nPUSHF\nmo"), capabilities({}, "markdown"));
         for (int line = 0; line < 2; ++line) {
@@ -449,8 +450,12 @@ private slots:
                      "```text\n" + text + (text.endsWith('\n') ? "" : "\n") + "```");
         }
         const QJsonObject item = session.completion(2, 2).first().toObject();
-        QCOMPARE(item.value("documentation").toObject().value("kind").toString(), "markdown");
-        QVERIFY(item.value("documentation").toObject().value("value").toString().startsWith("```text\n"));
+        const std::vector<QString> fields = InstructionTable::readFields();
+        QCOMPARE(item.value("documentation").toObject(),
+                 QJsonObject(
+                     {{"kind", "plaintext"},
+                      {"value", InstructionTable::lineFeeds(
+                                    fields[InstructionTable::explanationField(InstructionTable::entryFor(u"MOV"))])}}));
     }
 
     void completionOffersTheMnemonicsThatBeginWithTheWord_data()

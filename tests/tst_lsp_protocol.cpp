@@ -353,11 +353,53 @@ private slots:
         QCOMPARE(answered, codes);
     }
 
+    // vscode-languageclient's stdio transport appends --stdio to the server's arguments.
+    void stdioBesideLspIsTaken_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--lsp --stdio") << QStringList{"--lsp", "--stdio"};
+        QTest::newRow("--stdio --lsp") << QStringList{"--stdio", "--lsp"};
+    }
+
+    void stdioBesideLspIsTaken()
+    {
+        QFETCH(QStringList, arguments);
+        const Run result =
+            run(initialize() + open(QStringLiteral("MOV AX,BX\n")) + hover(2, 0, 1) + goodbye(), arguments);
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.answers.size(), 3);
+        QVERIFY(result.answers[1]
+                    .value("result")
+                    .toObject()
+                    .value("contents")
+                    .toObject()
+                    .value("value")
+                    .toString()
+                    .contains(printed(QStringLiteral("MOV")).section(u'\n', 0, 0)));
+    }
+
+    void lspGoesAlone_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("a mnemonic") << QStringList{"--lsp", "MOV"} << QByteArray("kestrava: --lsp goes alone\n");
+        QTest::newRow("--print") << QStringList{"--lsp", "--stdio", "--print", "MOV"}
+                                 << QByteArray("kestrava: --lsp goes alone\n");
+        QTest::newRow("--stdio without --lsp")
+            << QStringList{"--stdio"} << QByteArray("kestrava: --stdio goes with --lsp\n");
+        QTest::newRow("--stdio and a mnemonic")
+            << QStringList{"--stdio", "MOV"} << QByteArray("kestrava: --stdio goes with --lsp\n");
+    }
+
     void lspGoesAlone()
     {
-        const Run result = run({}, {QStringLiteral("--lsp"), QStringLiteral("MOV")});
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, err);
+        const Run result = run({}, arguments);
         QCOMPARE(result.exitCode, 2);
-        QVERIFY(result.err.startsWith("kestrava: --lsp goes alone\n"));
+        QVERIFY2(result.err.startsWith(err), result.err.constData());
+        QVERIFY(!result.err.sliced(err.size()).contains("--stdio")); // the usage that follows keeps it hidden
         QVERIFY(result.answers.isEmpty());
     }
 };

@@ -46,6 +46,9 @@ struct Options
     QCommandLineOption lsp{QStringLiteral("lsp"),
                            QStringLiteral("Serve editors as a language server on stdin and stdout: hover and "
                                           "completion of mnemonics.")};
+    // Language clients add it to the server's command line (vscode-languageclient's stdio transport); the server
+    // talks on stdin and stdout anyway.
+    QCommandLineOption stdio{QStringLiteral("stdio"), QStringLiteral("With --lsp: talk on stdin and stdout.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Show the program's version.")};
@@ -59,7 +62,8 @@ struct Options
                            "hands MNEMONIC over to it and ends. Mnemonics match in any case and width.\n"
                            "Exit status: 0 done, 1 not found or not written, 2 a mistake on the command line;\n"
                            "--check FILE...: 0 nothing found, 1 a finding, 2 a file that could not be read."));
-        parser.addOptions({print, find, list, check, lsp, help, version});
+        stdio.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOptions({print, find, list, check, lsp, stdio, help, version});
         parser.addPositionalArgument(QStringLiteral("MNEMONIC"),
                                      QStringLiteral("The mnemonic to open the window on (at most 16 characters); "
                                                     "after --check, the files to check."),
@@ -303,6 +307,8 @@ int lookUp(int argc, char *argv[])
             return usageError(parser, QStringLiteral("--lsp goes alone"));
         return LanguageServer::serve(stdin, stdout, QCoreApplication::applicationVersion());
     }
+    if (parser.isSet(options.stdio))
+        return usageError(parser, QStringLiteral("--stdio goes with --lsp"));
     if (parser.isSet(options.check)) {
         if (modes > 0)
             return usageError(parser, QStringLiteral("--check takes files alone"));

@@ -502,9 +502,6 @@ QJsonObject LanguageServer::initialize(const QJsonObject &params)
     m_hoverMarkdown =
         firstKnown(at(capabilities, QLatin1StringView("textDocument.hover")).value(QLatin1StringView("contentFormat")),
                    kinds, QStringLiteral("plaintext")) == kinds[0];
-    m_completionMarkdown = firstKnown(at(capabilities, QLatin1StringView("textDocument.completion.completionItem"))
-                                          .value(QLatin1StringView("documentationFormat")),
-                                      kinds, QStringLiteral("plaintext")) == kinds[0];
     const QJsonObject serverCapabilities{
         {QStringLiteral("positionEncoding"), encoding},
         {QStringLiteral("textDocumentSync"),
@@ -553,8 +550,9 @@ QJsonObject LanguageServer::markup(const QString &text, bool markdown) const
 {
     if (!markdown)
         return {{QStringLiteral("kind"), QStringLiteral("plaintext")}, {QStringLiteral("value"), text}};
-    // A fenced block keeps line breaks and alignment and reads nothing inside as Markdown; its fence is longer than
-    // any run of backticks in the text.
+    // A fenced block keeps line breaks and alignment, shows in the editor's fixed-width font (VS Code wraps it in
+    // the hover box) and reads nothing inside as Markdown; its fence is longer than any run of backticks in the
+    // text.
     qsizetype longest = 0;
     for (qsizetype i = 0, run = 0; i < text.size(); ++i) {
         run = text[i] == u'`' ? run + 1 : 0;
@@ -652,8 +650,10 @@ const LanguageServer::Item &LanguageServer::item(qsizetype index, bool lower, bo
     if (!m_fields.empty()) {
         item.insert(QStringLiteral("detail"), InstructionTable::heading(m_fields, entry));
         const QString explanation = InstructionTable::lineFeeds(m_fields[InstructionTable::explanationField(entry)]);
+        // Plain text whatever the client prefers: VS Code's details pane wraps it and keeps its spaces, where a
+        // fenced block would run off behind a scroll bar, and Neovim's preview shows documentation as it comes.
         if (!explanation.isEmpty())
-            item.insert(QStringLiteral("documentation"), markup(explanation, m_completionMarkdown));
+            item.insert(QStringLiteral("documentation"), markup(explanation, false));
     }
     made.open = jsonText(item);
     made.open.chop(1); // the closing brace: the edit follows

@@ -109,7 +109,6 @@ private:
     bool m_exited = false;
     SourceText::Encoding m_encoding = SourceText::Encoding::Utf16;
     bool m_hoverMarkdown = false;
-    bool m_completionMarkdown = false;
     std::unordered_map<QString, std::unique_ptr<Open>> m_documents;
     qsizetype m_maxMemory;
     qsizetype m_kept = 0;

@@ -21,14 +21,22 @@
   (forward-char 8)
   (let* ((hover (jsonrpc-request server :textDocument/hover (eglot--TextDocumentPositionParams)))
          (range (plist-get hover :range))
-         (text (eglot--hover-info (plist-get hover :contents) range)))
+         (text (eglot--hover-info (plist-get hover :contents) range))
+         ;; The first item on "again: lo", its documentation as eglot's documentation buffer shows it.
+         (item (progn (forward-char 1)
+                      (aref (plist-get (jsonrpc-request server :textDocument/completion
+                                                        (eglot--TextDocumentPositionParams))
+                                       :items)
+                            0))))
     (eglot-shutdown server)
-    (kestrava-finish 0 (format "range %d:%d-%d:%d\n%s\n"
+    (kestrava-finish 0 (format "range %d:%d-%d:%d\n%s\n====\n%s\n%s\n"
                                (plist-get (plist-get range :start) :line)
                                (plist-get (plist-get range :start) :character)
                                (plist-get (plist-get range :end) :line)
                                (plist-get (plist-get range :end) :character)
-                               text))))
+                               text
+                               (plist-get item :label)
+                               (eglot--format-markup (plist-get item :documentation))))))
 
 (defun kestrava-diagnostics (server)
   ;; eglot hands what the server pushes to flymake, which shows it in the buffer.

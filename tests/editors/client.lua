@@ -1,4 +1,4 @@
--- Neovim's own client on kestrava --lsp: asks for hover on a mnemonic, or waits for the findings the server
+-- Neovim's own client on kestrava --lsp: asks for hover and completion on a mnemonic, or waits for the findings the server
 -- pushes, and writes what it shows.
 --   KESTRAVA_BINARY=… KESTRAVA_SOURCE=file.asm KESTRAVA_RESULT=out KESTRAVA_ASK=hover|diagnostics \
 --   nvim --headless --clean -u client.lua
@@ -51,16 +51,26 @@ if ask == 'diagnostics' then
   finish(0, table.concat(lines, '\n') .. '\n')
 end
 
--- The cursor on LOOP after the label, as K would ask.
-vim.api.nvim_win_set_cursor(0, { 2, 8 })
-local answers = vim.lsp.buf_request_sync(0, 'textDocument/hover', vim.lsp.util.make_position_params(), 10000)
-local answer = answers and answers[id]
-if not answer or not answer.result then
-  finish(5, 'no hover: ' .. vim.inspect(answers))
+-- The server's result for a request at the cursor, placed on the line and column given; status if there is none.
+local function request(method, line, column, status)
+  vim.api.nvim_win_set_cursor(0, { line, column })
+  local answers = vim.lsp.buf_request_sync(0, method, vim.lsp.util.make_position_params(), 10000)
+  local answer = answers and answers[id]
+  if not answer or not answer.result then
+    finish(status, 'no answer to ' .. method .. ': ' .. vim.inspect(answers))
+  end
+  return answer.result
 end
--- As the hover window shows it.
-local lines = vim.lsp.util.convert_input_to_markdown_lines(answer.result.contents)
-local range = answer.result.range
+
+-- The cursor on LOOP after the label, as K would ask; the entry as the hover window shows it.
+local hover = request('textDocument/hover', 2, 8, 5)
+local float = vim.lsp.util.open_floating_preview(vim.lsp.util.convert_input_to_markdown_lines(hover.contents),
+  'markdown', {})
+local lines = vim.api.nvim_buf_get_lines(float, 0, -1, false)
+local range = hover.range
+-- The first item on "again: lo" and its documentation as the completion's preview shows it.
+local completion = request('textDocument/completion', 2, 9, 6)
+local item = vim.lsp.util.text_document_completion_list_to_complete_items(completion, 'lo')[1]
 stop()
-finish(0, string.format('range %d:%d-%d:%d\n%s\n', range.start.line, range.start.character, range['end'].line,
-  range['end'].character, table.concat(lines, '\n')))
+finish(0, string.format('range %d:%d-%d:%d\n%s\n====\n%s\n%s\n', range.start.line, range.start.character,
+  range['end'].line, range['end'].character, table.concat(lines, '\n'), item.word, item.info))
