@@ -436,6 +436,15 @@ struct Checker::State : public Names
     std::function<QStringView(qsizetype)> lineAt;
     bool keepsCopies = false;
     std::vector<QString> copies;
+    // In place where the edit keeps the count of lines (typing), so the lines after it do not move.
+    void replaceCopies(qsizetype first, qsizetype removed, std::vector<QString> texts)
+    {
+        const auto kept = std::min<qsizetype>(removed, qsizetype(texts.size()));
+        std::move(texts.begin(), texts.begin() + kept, copies.begin() + first);
+        copies.erase(copies.begin() + first + kept, copies.begin() + first + removed);
+        copies.insert(copies.begin() + first + kept, std::make_move_iterator(texts.begin() + kept),
+                      std::make_move_iterator(texts.end()));
+    }
     std::vector<Line> lines;
     // The lines' Rares, in line order.
     std::vector<std::unique_ptr<Rare>> rares;
@@ -832,9 +841,7 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
         texts.reserve(std::size_t(inserted.size()));
         for (const QStringView text : inserted)
             texts.push_back(text.toString());
-        d->copies.erase(d->copies.begin() + first, d->copies.begin() + first + removed);
-        d->copies.insert(d->copies.begin() + first, std::make_move_iterator(texts.begin()),
-                         std::make_move_iterator(texts.end()));
+        d->replaceCopies(first, removed, std::move(texts));
     }
     d->apply(first, removed, inserted.size(), [&](qsizetype k) { return inserted[k]; });
 }
@@ -845,10 +852,8 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, qsizetype inserte
     first = std::clamp<qsizetype>(first, 0, count);
     removed = std::clamp<qsizetype>(removed, 0, count - first);
     inserted = std::max<qsizetype>(inserted, 0);
-    if (d->keepsCopies) {
-        d->copies.erase(d->copies.begin() + first, d->copies.begin() + first + removed);
-        d->copies.insert(d->copies.begin() + first, std::size_t(inserted), QString());
-    }
+    if (d->keepsCopies)
+        d->replaceCopies(first, removed, std::vector<QString>(std::size_t(inserted)));
     d->apply(first, removed, inserted, [&](qsizetype k) { return d->lineAt(first + k); });
 }
 
