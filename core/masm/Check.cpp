@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <span>
 
 #include "core/masm/Line.h"
@@ -83,16 +84,18 @@ struct Definition
 {
     enum class Kind : quint8 { Code, Variable, Segment, Equate, Macro, Other };
     quint64 key = 0;
-    Kind kind = Kind::Other;
-    bool far = false;
+    // An equate's value and a variable's LENGTH, worked out once while the names stay as they are.
+    mutable qint64 value = 0;
+    mutable quint32 epoch = 0;
     qint16 size = 0;
     // Equate: the tokens of its value; variable of DB, DW …: its directive and initializers.
     qint16 first = 0;
     qint16 last = 0;
-    // An equate's value and a variable's LENGTH, worked out once while the names stay as they are.
-    mutable quint32 epoch = 0;
-    mutable std::optional<qint64> value;
+    Kind kind = Kind::Other;
+    bool far = false;
+    mutable bool hasValue = false;
 };
+static_assert(sizeof(Definition) == 32);
 
 struct Rare;
 
@@ -137,6 +140,8 @@ static_assert(sizeof(Line) == 8);
 // What a line has that most do not: names it defines, an effect on the context, findings, a jump, a size above 253.
 struct Rare
 {
+    // The name the line defines, or (EXTRN A:BYTE, B:WORD) its names in the list.
+    Definition single;
     std::unique_ptr<Definition[]> definitionList;
     std::unique_ptr<Extras> extras;
     qint32 index = 0;
@@ -153,7 +158,11 @@ struct Rare
     quint8 definitionCount = 0;
     char16_t delimiter = 0;
 
-    std::span<const Definition> definitions() const { return {definitionList.get(), definitionCount}; }
+    std::span<const Definition> definitions() const
+    {
+        return definitionCount == 1 ? std::span<const Definition>(&single, 1)
+                                    : std::span<const Definition>(definitionList.get(), definitionCount);
+    }
     bool hasFindings() const { return extras && (!extras->found.empty() || extras->jump); }
     bool isJump() const { return extras && extras->hasTarget; }
     bool idle() const { return !definitionCount && effect == Effect::None && !extras && bytes < Line::Large; }
@@ -179,15 +188,14 @@ bool isIf(QStringView w)
                                                     u"IFIDNI", u"IFDIF", u"IFDIFI", u"IF1", u"IF2"});
 }
 
-// Reads a line: its record, and its Rare if it has what few lines have.
-std::unique_ptr<Rare> parse(QStringView line, Line &record)
+// Reads a line into its record, and into `state` what few lines have: whether it has any.
+bool parse(QStringView line, Line &record, Rare &state)
 {
-    auto state = std::make_unique<Rare>();
     const Statement s = parseLine(line);
     LineKind kind = s.kind;
     if (s.kind == LineKind::Empty) {
         record.bits = quint8(kind);
-        return nullptr;
+        return false;
     }
     // A line with characters MASM does not read (full-width letters …) is never checked.
     if (!s.foreign && s.tokens.back().end < 0x7FFF) {
@@ -203,38 +211,38 @@ std::unique_ptr<Rare> parse(QStringView line, Line &record)
     const int count = int(s.tokens.size());
 
     if (head == u"COMMENT" && s.name < 0) {
-        state->effect = Effect::CommentOpen;
+        state.effect = Effect::CommentOpen;
         // The delimiter is the first character after COMMENT; the block ends on the line that holds it again.
         qsizetype at = s.tokens[std::size_t(s.head)].end;
         while (at < line.size() && line[at].isSpace())
             ++at;
         if (at < line.size()) {
-            state->delimiter = InstructionTable::narrowed(line[at]).unicode();
-            state->commentClosesHere = line.indexOf(line[at], at + 1) >= 0;
+            state.delimiter = InstructionTable::narrowed(line[at]).unicode();
+            state.commentClosesHere = line.indexOf(line[at], at + 1) >= 0;
         }
-        return state;
+        return true;
     }
     if (head == u"MACRO" || startsWithAny(head, {u"REPT", u"REPEAT", u"IRP", u"IRPC", u"FOR", u"FORC", u"WHILE"}))
-        state->effect = Effect::MacroOpen;
+        state.effect = Effect::MacroOpen;
     else if (head == u"ENDM")
-        state->effect = Effect::MacroEnd;
+        state.effect = Effect::MacroEnd;
     else if (isIf(head))
-        state->effect = Effect::IfOpen;
+        state.effect = Effect::IfOpen;
     else if (head == u"ENDIF")
-        state->effect = Effect::IfEnd;
+        state.effect = Effect::IfEnd;
     else if (startsWithAny(head, {u"STRUC", u"STRUCT", u"UNION"}))
-        state->effect = Effect::StructOpen;
+        state.effect = Effect::StructOpen;
     else if (head == u"ENDS")
-        state->effect = Effect::StructEnd;
+        state.effect = Effect::StructEnd;
     else if (head == u"INCLUDE")
-        state->effect = Effect::Include;
+        state.effect = Effect::Include;
     else if (head == u"END" && s.name < 0)
-        state->effect = Effect::End;
+        state.effect = Effect::End;
     else if (head == u".RADIX") {
-        state->effect = Effect::Radix;
+        state.effect = Effect::Radix;
         const std::optional<qint64> r =
             count == s.head + 2 ? parseNumber(s.text(s.head + 1), 10) : std::optional<qint64>();
-        state->radix = r && *r >= 2 && *r <= 16 ? quint8(*r) : 0;
+        state.radix = r && *r >= 2 && *r <= 16 ? quint8(*r) : 0;
     } else if (head.startsWith(u'.')) {
         static const std::array<std::pair<const char16_t *, Cpu>, 7> Processors = {{{u".8086", Cpu::I8086},
                                                                                     {u".186", Cpu::I186},
@@ -247,9 +255,9 @@ std::unique_ptr<Rare> parse(QStringView line, Line &record)
             const QStringView w(word);
             if (head == w ||
                 (head.size() == w.size() + 1 && head.startsWith(w) && (head.back() == u'P' || head.back() == u'C'))) {
-                state->effect = Effect::Processor;
-                state->cpu = cpu;
-                state->privileged = head.back() == u'P';
+                state.effect = Effect::Processor;
+                state.cpu = cpu;
+                state.privileged = head.back() == u'P';
             }
         }
     }
@@ -312,13 +320,17 @@ std::unique_ptr<Rare> parse(QStringView line, Line &record)
         }
     }
     if (!definitions.empty()) {
-        state->definitionCount = quint8(std::min<std::size_t>(definitions.size(), 255));
-        state->definitionList = std::make_unique<Definition[]>(state->definitionCount);
-        std::move(definitions.begin(), definitions.begin() + state->definitionCount, state->definitionList.get());
+        state.definitionCount = quint8(std::min<std::size_t>(definitions.size(), 255));
+        if (state.definitionCount == 1) {
+            state.single = definitions.front();
+        } else {
+            state.definitionList = std::make_unique<Definition[]>(state.definitionCount);
+            std::move(definitions.begin(), definitions.begin() + state.definitionCount, state.definitionList.get());
+        }
         if (s.tokens.size() > 0)
-            state->codeKey = nameKey(QStringView(s.code).sliced(s.tokens.front().start));
+            state.codeKey = nameKey(QStringView(s.code).sliced(s.tokens.front().start));
     }
-    return state->idle() ? nullptr : std::move(state);
+    return !state.idle();
 }
 
 // The context after the line, from the context before it.
@@ -446,8 +458,24 @@ struct Checker::State : public Names
                       std::make_move_iterator(texts.end()));
     }
     std::vector<Line> lines;
-    // The lines' Rares, in line order.
-    std::vector<std::unique_ptr<Rare>> rares;
+    // The lines' Rares, in line order; they live in a pool, the spare ones reused.
+    std::vector<Rare *> rares;
+    std::deque<Rare> pool;
+    std::vector<Rare *> spare;
+    Rare *allocate(Rare &&made)
+    {
+        if (spare.empty())
+            return &pool.emplace_back(std::move(made));
+        Rare *at = spare.back();
+        spare.pop_back();
+        *at = std::move(made);
+        return at;
+    }
+    void release(Rare *rare)
+    {
+        *rare = Rare();
+        spare.push_back(rare);
+    }
     // The defined names: a key and a line that defines it, in key order.
     using Defined = std::pair<quint64, Rare *>;
     std::vector<Defined> names;
@@ -490,31 +518,32 @@ struct Checker::State : public Names
 
     template <typename Rares> static auto rareIn(Rares &all, qsizetype index)
     {
-        return std::lower_bound(all.begin(), all.end(), index,
-                                [](const std::unique_ptr<Rare> &r, qsizetype i) { return r->index < i; });
+        return std::lower_bound(all.begin(), all.end(), index, [](const Rare *r, qsizetype i) { return r->index < i; });
     }
-    std::vector<std::unique_ptr<Rare>>::iterator rareFrom(qsizetype index) { return rareIn(rares, index); }
+    std::vector<Rare *>::iterator rareFrom(qsizetype index) { return rareIn(rares, index); }
     Rare *rare(qsizetype index) const
     {
         if (!(lines[std::size_t(index)].bits & Line::HasRare))
             return nullptr;
-        return rareIn(rares, index)->get();
+        return *rareIn(rares, index);
     }
     Rare &makeRare(qsizetype index)
     {
         if (Rare *r = rare(index))
             return *r;
-        auto made = std::make_unique<Rare>();
-        made->index = qint32(index);
+        Rare made;
+        made.index = qint32(index);
         lines[std::size_t(index)].bits |= Line::HasRare;
-        return **rares.insert(rareFrom(index), std::move(made));
+        return **rares.insert(rareFrom(index), allocate(std::move(made)));
     }
     void dropIfIdle(qsizetype index)
     {
         const Rare *r = rare(index);
         if (!r || !r->idle())
             return;
-        rares.erase(rareFrom(index));
+        const auto at = rareFrom(index);
+        release(*at);
+        rares.erase(at);
         lines[std::size_t(index)].bits &= quint8(~Line::HasRare);
     }
     qint32 bytes(qsizetype index) const
@@ -646,11 +675,13 @@ std::optional<NameFacts> Checker::State::find(QStringView upper) const
     auto worked = [&](auto work) -> std::optional<qint64> {
         if (definition->epoch != epoch) {
             ++depth;
-            definition->value = radix && readable ? work(statement(line.index)) : std::nullopt;
+            const std::optional<qint64> value = radix && readable ? work(statement(line.index)) : std::nullopt;
             --depth;
+            definition->value = value.value_or(0);
+            definition->hasValue = value.has_value();
             definition->epoch = epoch;
         }
-        return definition->value;
+        return definition->hasValue ? std::optional<qint64>(definition->value) : std::nullopt;
     };
     switch (definition->kind) {
     case Definition::Kind::Code:
@@ -865,6 +896,8 @@ void Checker::State::apply(qsizetype first, qsizetype removed, qsizetype added,
     if (removed == count && count > 0) {
         lines.clear();
         rares.clear();
+        pool.clear();
+        spare.clear();
         names.clear();
         jumps.clear();
         out.clear();
@@ -908,6 +941,8 @@ void Checker::State::apply(qsizetype first, qsizetype removed, qsizetype added,
                     jump.stale = true;
                 }
     }
+    for (auto at = removedFrom; at != removedTo; ++at)
+        release(*at);
     const auto insertAt = rares.erase(removedFrom, removedTo) - rares.begin();
     eraseOutput(first, first + removed);
     if (added != removed) {
@@ -924,17 +959,16 @@ void Checker::State::apply(qsizetype first, qsizetype removed, qsizetype added,
 
     // The new lines, parsed once.
     std::vector<Line> fresh(std::size_t(added), Line{});
-    std::vector<std::unique_ptr<Rare>> freshRares;
+    std::vector<Rare *> freshRares;
     for (qsizetype k = 0; k < added; ++k) {
         Line &line = fresh[std::size_t(k)];
-        if (std::unique_ptr<Rare> r = parse(text(k), line)) {
-            r->index = qint32(first + k);
+        if (Rare made; parse(text(k), line, made)) {
+            made.index = qint32(first + k);
             line.bits |= Line::HasRare;
-            freshRares.push_back(std::move(r));
+            freshRares.push_back(allocate(std::move(made)));
         }
     }
-    rares.insert(rares.begin() + insertAt, std::make_move_iterator(freshRares.begin()),
-                 std::make_move_iterator(freshRares.end()));
+    rares.insert(rares.begin() + insertAt, freshRares.begin(), freshRares.end());
     if (added == removed) {
         std::copy(fresh.begin(), fresh.end(), lines.begin() + first);
     } else {
