@@ -54,6 +54,21 @@ QStringList program(int lines)
     return text;
 }
 
+// bench_lsp's source: a jump to a label on every sixth line, a variable on every sixth, both names defined again
+// and again.
+QStringList serverProgram(int lines)
+{
+    static const char *const pattern[] = {
+        "again: loop again ; 循环",   "        mov ax, [bx+si+2]   ; 取数",
+        "        rep movsb",          "msg     db 'Hello, 世界', 0dh, 0ah, '$'",
+        "        lock xchg ax, [di]", "        int 21h",
+    };
+    QStringList text;
+    for (int k = 0; k < lines; ++k)
+        text << QString::fromUtf8(pattern[k % std::size(pattern)]);
+    return text;
+}
+
 QList<QStringView> views(const QStringList &lines)
 {
     QList<QStringView> all;
@@ -114,10 +129,10 @@ void definitionEdit(benchmark::State &state)
 BENCHMARK(definitionEdit)->ArgsProduct({{50, 5000}, {0, 1}});
 
 // The model's heap per line and per character of the program's text (the text itself not counted where the checker
-// reads it from a line source).
+// reads it from a line source), for the student's program (0) and bench_lsp's source (1).
 void memory(benchmark::State &state)
 {
-    const QStringList text = program(int(state.range(0)));
+    const QStringList text = state.range(2) ? serverProgram(int(state.range(0))) : program(int(state.range(0)));
     qsizetype characters = 0;
     for (const QString &line : text)
         characters += line.size() + 1;
@@ -131,7 +146,7 @@ void memory(benchmark::State &state)
     state.counters["bytes_per_line"] = bytes / double(text.size());
     state.counters["bytes_per_character"] = bytes / double(characters);
 }
-BENCHMARK(memory)->ArgsProduct({{5000}, {0, 1}})->Iterations(3);
+BENCHMARK(memory)->ArgsProduct({{5000}, {0, 1}, {0, 1}})->Iterations(3);
 
 } // namespace
 

@@ -99,14 +99,12 @@ static_assert(sizeof(Definition) == 32);
 
 struct Rare;
 
-// What few lines have: findings, a short jump's target.
+// What few lines have: findings.
 struct Extras
 {
     std::vector<Diagnostic> found;
+    // A short jump's out of reach.
     std::unique_ptr<Diagnostic> jump;
-    quint64 target = 0;
-    bool hasTarget = false;
-    const Rare *targetLine = nullptr;
 };
 
 // A line as the document keeps it, for every line: a few bytes. Its text is read again from the line source when
@@ -154,6 +152,8 @@ struct Rare
     bool commentClosesHere = false;
     bool registered = false;
     bool uncertain = false;
+    // A short jump to a name: its target in the document's list of jumps.
+    bool jump = false;
     quint8 radix = 10;
     quint8 definitionCount = 0;
     char16_t delimiter = 0;
@@ -164,8 +164,8 @@ struct Rare
                                     : std::span<const Definition>(definitionList.get(), definitionCount);
     }
     bool hasFindings() const { return extras && (!extras->found.empty() || extras->jump); }
-    bool isJump() const { return extras && extras->hasTarget; }
-    bool idle() const { return !definitionCount && effect == Effect::None && !extras && bytes < Line::Large; }
+    bool isJump() const { return jump; }
+    bool idle() const { return !definitionCount && effect == Effect::None && !extras && !jump && bytes < Line::Large; }
     Extras &more()
     {
         if (!extras)
@@ -487,6 +487,8 @@ struct Checker::State : public Names
     struct JumpSpan
     {
         Rare *line;
+        const Rare *targetLine;
+        quint64 target;
         qint32 low;
         qint32 high;
         bool stale;
@@ -501,16 +503,20 @@ struct Checker::State : public Names
     {
         std::erase_if(jumps, [&](const JumpSpan &j) { return j.line == line; });
     }
-    void markStale(const Rare *line)
+    void markStale(const Rare *line, quint64 target)
     {
         for (JumpSpan &j : jumps)
-            if (j.line == line)
+            if (j.line == line) {
+                j.target = target;
                 j.stale = true;
+            }
     }
+    // The name the last line checked jumps to, if it is a short jump.
+    quint64 checkedTarget = 0;
     void checkJump(JumpSpan &span)
     {
-        checkJump(*span.line);
-        const Rare *target = span.line->extras->targetLine;
+        measureJump(span);
+        const Rare *target = span.targetLine;
         span.low = std::min(span.line->index, target ? target->index : span.line->index);
         span.high = std::max(span.line->index, target ? target->index : span.line->index);
         span.stale = false;
@@ -630,7 +636,7 @@ struct Checker::State : public Names
     void apply(qsizetype first, qsizetype removed, qsizetype added, const std::function<QStringView(qsizetype)> &text);
     void registerLine(Rare &line, bool on);
     void check(qsizetype index);
-    void checkJump(Rare &line);
+    void measureJump(JumpSpan &span);
     void publish(qsizetype index);
     void eraseOutput(qsizetype first, qsizetype last);
     void shiftOutput(qsizetype from, qsizetype delta);
@@ -732,8 +738,10 @@ void Checker::State::registerLine(Rare &line, bool on)
 
 void Checker::State::check(qsizetype index)
 {
-    if (Rare *r = rare(index))
+    if (Rare *r = rare(index)) {
         r->extras.reset();
+        r->jump = false;
+    }
     setBytes(index, -1);
     const Context &c = before(index);
     const LineKind kind = lines[std::size_t(index)].kind();
@@ -771,29 +779,29 @@ void Checker::State::check(qsizetype index)
     if (!result.diagnostics.empty())
         makeRare(index).more().found = std::move(result.diagnostics);
     if (!result.target.isEmpty()) {
-        Extras &extras = makeRare(index).more();
-        extras.target = nameKey(result.target);
-        extras.hasTarget = true;
+        makeRare(index).jump = true;
+        checkedTarget = nameKey(result.target);
     }
 }
 
-void Checker::State::checkJump(Rare &line)
+void Checker::State::measureJump(JumpSpan &span)
 {
-    Extras &extras = line.more();
-    extras.jump.reset();
-    extras.targetLine = nullptr;
-    if (!extras.hasTarget || !extras.found.empty())
+    Rare &line = *span.line;
+    span.targetLine = nullptr;
+    // A line with findings of its own is not measured.
+    if (line.extras && !line.extras->found.empty())
         return;
-    const Rare *target = definer(extras.target);
+    line.extras.reset();
+    const Rare *target = definer(span.target);
     if (!target || !target->registered || target->uncertain)
         return;
     bool isCode = false;
     for (const Definition &d : target->definitions())
-        if (d.key == extras.target && d.kind == Definition::Kind::Code)
+        if (d.key == span.target && d.kind == Definition::Kind::Code)
             isCode = true;
     if (!isCode)
         return;
-    extras.targetLine = target;
+    span.targetLine = target;
     const qsizetype from = line.index;
     const qsizetype to = target->index;
     qint64 distance = 0;
@@ -809,7 +817,7 @@ void Checker::State::checkJump(Rare &line)
     if (to <= from)
         distance = -distance;
     if (std::optional<Diagnostic> far = jumpOutOfRange(statement(line.index), distance))
-        extras.jump = std::make_unique<Diagnostic>(std::move(*far));
+        line.more().jump = std::make_unique<Diagnostic>(std::move(*far));
 }
 
 // The line's findings into the document's list, in line order.
@@ -936,8 +944,8 @@ void Checker::State::apply(qsizetype first, qsizetype removed, qsizetype added,
             forget(&line);
         if (!line.definitions().empty())
             for (JumpSpan &jump : jumps)
-                if (jump.line->extras->targetLine == &line) {
-                    jump.line->extras->targetLine = nullptr;
+                if (jump.targetLine == &line) {
+                    jump.targetLine = nullptr;
                     jump.stale = true;
                 }
     }
@@ -1016,9 +1024,9 @@ void Checker::State::apply(qsizetype first, qsizetype removed, qsizetype added,
         if (wasJump && !isJump)
             forget(line);
         else if (isJump && !wasJump)
-            jumps.push_back({line, qint32(k), qint32(k), true});
+            jumps.push_back({line, nullptr, checkedTarget, qint32(k), qint32(k), true});
         else if (isJump)
-            markStale(line);
+            markStale(line, checkedTarget);
         dropIfIdle(k);
     };
     if (namesChanged) {
@@ -1069,9 +1077,9 @@ void Checker::State::apply(qsizetype first, qsizetype removed, qsizetype added,
     const qsizetype lastTouched = touched.empty() ? first : touched.back() + 1;
     for (JumpSpan &jump : jumps) {
         if (jump.stale || (jump.high >= first && jump.low <= lastTouched)) {
-            const bool had = jump.line->extras->jump != nullptr;
+            const bool had = jump.line->hasFindings();
             checkJump(jump);
-            if (had || jump.line->extras->jump)
+            if (had || jump.line->hasFindings())
                 publish(jump.line->index);
         }
     }
