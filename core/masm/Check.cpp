@@ -633,6 +633,14 @@ struct Checker::State : public Names
     const Rare *definer(quint64 key) const;
     bool isMacro(QStringView upper) const;
 
+    // After the whole text: the lists' room to grow given back, a program loaded once being edited little.
+    void trim()
+    {
+        rares.shrink_to_fit();
+        names.shrink_to_fit();
+        jumps.shrink_to_fit();
+        out.shrink_to_fit();
+    }
     void apply(qsizetype first, qsizetype removed, qsizetype added, const std::function<QStringView(qsizetype)> &text);
     void registerLine(Rare &line, bool on);
     void check(qsizetype index);
@@ -900,8 +908,9 @@ void Checker::State::apply(qsizetype first, qsizetype removed, qsizetype added,
                            const std::function<QStringView(qsizetype)> &text)
 {
     const qsizetype count = qsizetype(lines.size());
+    const bool wholeText = removed == count;
     // The whole text anew (a client that sends it all): nothing of the old one is looked at.
-    if (removed == count && count > 0) {
+    if (wholeText && count > 0) {
         lines.clear();
         rares.clear();
         pool.clear();
@@ -1069,6 +1078,8 @@ void Checker::State::apply(qsizetype first, qsizetype removed, qsizetype added,
         for (const auto &line : rares)
             if (line->hasFindings())
                 publish(line->index);
+        if (wholeText)
+            trim();
         return;
     }
     for (const qsizetype k : touched)
@@ -1085,6 +1096,8 @@ void Checker::State::apply(qsizetype first, qsizetype removed, qsizetype added,
     }
     for (const qsizetype k : touched)
         publish(k);
+    if (wholeText)
+        trim();
 }
 
 qsizetype Checker::lineCount() const
