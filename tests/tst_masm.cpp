@@ -673,6 +673,10 @@ private slots:
             {"3 jump-range"});
         row("a jump's target line taken away", {"  JNZ L", "  DB 200 DUP(0)", "L: NOP"}, 2, 1, {"  NOP"}, {});
         row("a jump's target defined", {"  JNZ L", "  DB 200 DUP(0)", "K: NOP"}, 2, 1, {"L: NOP"}, {"0 jump-range"});
+        row("a name of an EXTRN list changes its type", {"EXTRN A:BYTE, B:WORD", "  MOV AX,B"}, 0, 1,
+            {"EXTRN A:BYTE, B:BYTE"}, {"1 size-mismatch"});
+        row("a jump over 300 bytes", {"  JNZ L", "  DB 100 DUP(0)", "L: NOP"}, 1, 1, {"  DB 300 DUP(0)"},
+            {"0 jump-range"});
         row("a COMMENT block over the rest", {"  PUSHA", "  MOV AL,300"}, 0, 0, {"COMMENT *"}, {});
         row("the COMMENT block closed", {"COMMENT *", "  PUSHA", "  MOV AL,300"}, 1, 0, {"*"},
             {"2 cpu-instruction", "3 immediate-range"});

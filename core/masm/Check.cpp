@@ -97,14 +97,17 @@ struct Definition
 };
 static_assert(sizeof(Definition) == 32);
 
-struct Rare;
-
-// What few lines have: findings.
+// What fewer lines still have: findings, a list of names, a size above 253.
 struct Extras
 {
     std::vector<Diagnostic> found;
     // A short jump's out of reach.
     std::unique_ptr<Diagnostic> jump;
+    // EXTRN A:BYTE, B:WORD …
+    std::unique_ptr<Definition[]> definitionList;
+    qint32 bytes = -1;
+
+    bool empty() const { return found.empty() && !jump && !definitionList && bytes < 0; }
 };
 
 // A line as the document keeps it, for every line: a few bytes. Its text is read again from the line source when
@@ -140,10 +143,8 @@ struct Rare
 {
     // The name the line defines, or (EXTRN A:BYTE, B:WORD) its names in the list.
     Definition single;
-    std::unique_ptr<Definition[]> definitionList;
     std::unique_ptr<Extras> extras;
     qint32 index = 0;
-    qint32 bytes = -1;
     // The code of a line that defines a variable or an equate: what the definition says with it (signature).
     quint64 codeKey = 0;
     Effect effect = Effect::None;
@@ -160,17 +161,23 @@ struct Rare
 
     std::span<const Definition> definitions() const
     {
-        return definitionCount == 1 ? std::span<const Definition>(&single, 1)
-                                    : std::span<const Definition>(definitionList.get(), definitionCount);
+        if (definitionCount <= 1)
+            return {&single, definitionCount};
+        return {extras->definitionList.get(), definitionCount};
     }
     bool hasFindings() const { return extras && (!extras->found.empty() || extras->jump); }
     bool isJump() const { return jump; }
-    bool idle() const { return !definitionCount && effect == Effect::None && !extras && !jump && bytes < Line::Large; }
+    bool idle() const { return !definitionCount && effect == Effect::None && !extras && !jump; }
     Extras &more()
     {
         if (!extras)
             extras = std::make_unique<Extras>();
         return *extras;
+    }
+    void tidy()
+    {
+        if (extras && extras->empty())
+            extras.reset();
     }
 };
 
@@ -324,8 +331,9 @@ bool parse(QStringView line, Line &record, Rare &state)
         if (state.definitionCount == 1) {
             state.single = definitions.front();
         } else {
-            state.definitionList = std::make_unique<Definition[]>(state.definitionCount);
-            std::move(definitions.begin(), definitions.begin() + state.definitionCount, state.definitionList.get());
+            auto &list = state.more().definitionList;
+            list = std::make_unique<Definition[]>(state.definitionCount);
+            std::move(definitions.begin(), definitions.begin() + state.definitionCount, list.get());
         }
         if (s.tokens.size() > 0)
             state.codeKey = nameKey(QStringView(s.code).sliced(s.tokens.front().start));
@@ -555,21 +563,26 @@ struct Checker::State : public Names
     qint32 bytes(qsizetype index) const
     {
         const quint8 b = lines[std::size_t(index)].bytes;
-        return b == Line::Unknown ? -1 : b == Line::Large ? rare(index)->bytes : b;
+        return b == Line::Unknown ? -1 : b == Line::Large ? rare(index)->extras->bytes : b;
+    }
+    void forgetBytes(qsizetype index)
+    {
+        if (Rare *r = rare(index); r && r->extras) {
+            r->extras->bytes = -1;
+            r->tidy();
+        }
     }
     void setBytes(qsizetype index, qint32 bytes)
     {
         Line &line = lines[std::size_t(index)];
         if (bytes >= 0 && bytes < Line::Large) {
             line.bytes = quint8(bytes);
-            if (Rare *r = rare(index))
-                r->bytes = -1;
+            forgetBytes(index);
         } else if (bytes < 0) {
             line.bytes = Line::Unknown;
-            if (Rare *r = rare(index))
-                r->bytes = -1;
+            forgetBytes(index);
         } else {
-            makeRare(index).bytes = bytes;
+            makeRare(index).more().bytes = bytes;
             line.bytes = Line::Large;
         }
     }
@@ -747,7 +760,11 @@ void Checker::State::registerLine(Rare &line, bool on)
 void Checker::State::check(qsizetype index)
 {
     if (Rare *r = rare(index)) {
-        r->extras.reset();
+        if (r->extras) {
+            r->extras->found = {};
+            r->extras->jump.reset();
+            r->tidy();
+        }
         r->jump = false;
     }
     setBytes(index, -1);
@@ -799,7 +816,10 @@ void Checker::State::measureJump(JumpSpan &span)
     // A line with findings of its own is not measured.
     if (line.extras && !line.extras->found.empty())
         return;
-    line.extras.reset();
+    if (line.extras) {
+        line.extras->jump.reset();
+        line.tidy();
+    }
     const Rare *target = definer(span.target);
     if (!target || !target->registered || target->uncertain)
         return;
