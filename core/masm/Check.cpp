@@ -144,9 +144,10 @@ struct Rare
     // The name the line defines, or (EXTRN A:BYTE, B:WORD) its names in the list.
     Definition single;
     std::unique_ptr<Extras> extras;
-    qint32 index = 0;
     // The code of a line that defines a variable or an equate: what the definition says with it (signature).
     quint64 codeKey = 0;
+    qint32 index = 0;
+    char16_t delimiter = 0;
     Effect effect = Effect::None;
     Cpu cpu = Cpu::I8086;
     bool privileged = false;
@@ -157,7 +158,6 @@ struct Rare
     bool jump = false;
     quint8 radix = 10;
     quint8 definitionCount = 0;
-    char16_t delimiter = 0;
 
     std::span<const Definition> definitions() const
     {
@@ -180,6 +180,8 @@ struct Rare
             extras.reset();
     }
 };
+
+static_assert(sizeof(Rare) == 64);
 
 bool startsWithAny(QStringView word, std::initializer_list<const char16_t *> heads)
 {
