@@ -44,8 +44,9 @@ class Checker
 public:
     // Keeps a copy of each line given to replaceLines.
     Checker();
-    // Keeps no text: `lineAt(line)` gives a line's text (without its end, from 0) as the program stands after the
-    // edit, during and after each replaceLines; the view need only last until lineAt is called again.
+    // Keeps no text: `lineAt(line)` gives a line's text (without its end; 0 <= line < lineCount()) as the program
+    // stands after the edit. It is called only during replaceLines, and the view need only last until it is called
+    // again. With it, the lines replaceLines is given must be the source's.
     explicit Checker(std::function<QStringView(qsizetype line)> lineAt);
     ~Checker();
     Checker(const Checker &) = delete;
