@@ -569,9 +569,17 @@ private slots:
                  qPrintable(QStringLiteral("model %1, nasm %2").arg(modelBytes).arg(nasmBytes)));
     }
 
-    // After any edit, the findings are those of a fresh check of the edited text.
+    // After any edit, the findings are those of a fresh check of the edited text, with the lines kept in the checker
+    // or read from a line source (as the language server gives them).
+    void editsGiveTheFindingsOfAFreshCheck_data()
+    {
+        QTest::addColumn<bool>("lineSource");
+        QTest::newRow("lines kept") << false;
+        QTest::newRow("line source") << true;
+    }
     void editsGiveTheFindingsOfAFreshCheck()
     {
+        QFETCH(bool, lineSource);
         QStringList text = editedProgram();
         const QStringList pool = {
             QStringLiteral("  PUSHA"),
@@ -613,11 +621,25 @@ private slots:
             QStringLiteral("ARR DW 300 DUP(?)"),
             QStringLiteral("  MOV AL,SIZE ARR"),
         };
-        Masm::Checker checker;
-        QList<QStringView> views;
-        for (const QString &line : text)
-            views.append(line);
-        checker.replaceLines(0, 0, views);
+        // The source answers for the text as edited; a line asked for outside it is counted.
+        int outside = 0;
+        const auto source = [&](qsizetype line) {
+            if (line < 0 || line >= text.size()) {
+                ++outside;
+                return QStringView();
+            }
+            return QStringView(text.at(line));
+        };
+        auto kept = lineSource ? std::make_unique<Masm::Checker>(source) : std::make_unique<Masm::Checker>();
+        Masm::Checker &checker = *kept;
+        if (lineSource) {
+            checker.replaceLines(0, 0, text.size());
+        } else {
+            QList<QStringView> views;
+            for (const QString &line : text)
+                views.append(line);
+            checker.replaceLines(0, 0, views);
+        }
         QRandomGenerator random(20261214);
         int stepsWithFindings = 0;
         int jumpFindings = 0;
@@ -629,7 +651,10 @@ private slots:
                 QList<QStringView> again;
                 for (const QString &line : text)
                     again.append(line);
-                checker.replaceLines(0, all, again);
+                if (lineSource)
+                    checker.replaceLines(0, all, text.size());
+                else
+                    checker.replaceLines(0, all, again);
             }
             const qsizetype first = random.bounded(int(text.size()) + 1);
             const qsizetype removed = random.bounded(std::min<int>(3, int(text.size() - first) + 1));
@@ -652,23 +677,105 @@ private slots:
             QList<QStringView> insertedViews;
             for (const QString &line : inserted)
                 insertedViews.append(line);
-            checker.replaceLines(first, removed, insertedViews);
+            // Through the source, half the edits as the server sends them (a count), half with the lines given.
+            if (lineSource && step % 2)
+                checker.replaceLines(first, removed, inserted.size());
+            else
+                checker.replaceLines(first, removed, insertedViews);
             QCOMPARE(checker.lineCount(), text.size());
+            QCOMPARE(outside, 0);
             const std::vector<Masm::Diagnostic> fresh = findings(text);
-            const std::vector<Masm::Diagnostic> &kept = checker.diagnostics();
+            const std::vector<Masm::Diagnostic> &now = checker.diagnostics();
             stepsWithFindings += fresh.empty() ? 0 : 1;
             for (const Masm::Diagnostic &d : fresh)
                 jumpFindings += d.code == u"jump-range" ? 1 : 0;
-            QVERIFY2(describe(kept, text) == describe(fresh, text),
+            QVERIFY2(describe(now, text) == describe(fresh, text),
                      qPrintable(QStringLiteral("step %1: kept %2\nfresh %3\n%4")
                                     .arg(step)
-                                    .arg(describe(kept, text), describe(fresh, text), text.join(u'\n'))));
+                                    .arg(describe(now, text), describe(fresh, text), text.join(u'\n'))));
         }
         // The edits met findings, short jumps' among them.
         QVERIFY2(
             stepsWithFindings > 600 && jumpFindings > 10,
             qPrintable(
                 QStringLiteral("%1 steps with findings, %2 jump findings").arg(stepsWithFindings).arg(jumpFindings)));
+    }
+
+    // Edits whose effect reaches other lines, through a line source: the findings after are a fresh check's, and
+    // what they should be.
+    void editsReachTheLinesTheyConcern_data()
+    {
+        QTest::addColumn<QStringList>("program");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QStringList>("inserted");
+        QTest::addColumn<QStringList>("expected");
+        const auto row = [](const char *name, QStringList program, int first, int removed, QStringList inserted,
+                            QStringList expected) {
+            QTest::newRow(name) << program << first << removed << inserted << expected;
+        };
+        row("an equate's new value reaches its use", {"N EQU 200", "  MOV AL,N"}, 0, 1, {"N EQU 300"},
+            {"1 immediate-range"});
+        row("an equate worked out from it too", {"N EQU 100", "B EQU N*2", "  MOV AL,B"}, 0, 1, {"N EQU 200"},
+            {"2 immediate-range"});
+        row("a variable's new type reaches its use", {"X DB 5", "  MOV AX,X"}, 0, 1, {"X DW 5"}, {});
+        row(".186 allows what follows", {"  PUSHA", "  SHL AX,4"}, 0, 0, {".186"}, {});
+        row(".186 taken away", {".186", "  PUSHA"}, 0, 1, {}, {"0 cpu-instruction"});
+        row("a jump's target moved out of reach", {"L: NOP", "  DB 100 DUP(0)", "  JNZ L"}, 1, 0, {"  DB 30 DUP(0)"},
+            {"3 jump-range"});
+        row("a jump's target line taken away", {"  JNZ L", "  DB 200 DUP(0)", "L: NOP"}, 2, 1, {"  NOP"}, {});
+        row("a jump's target defined", {"  JNZ L", "  DB 200 DUP(0)", "K: NOP"}, 2, 1, {"L: NOP"}, {"0 jump-range"});
+        row("a name of an EXTRN list changes its type", {"EXTRN A:BYTE, B:WORD", "  MOV AX,B"}, 0, 1,
+            {"EXTRN A:BYTE, B:BYTE"}, {"1 size-mismatch"});
+        row("a jump over 300 bytes", {"  JNZ L", "  DB 100 DUP(0)", "L: NOP"}, 1, 1, {"  DB 300 DUP(0)"},
+            {"0 jump-range"});
+        row("a COMMENT block over the rest", {"  PUSHA", "  MOV AL,300"}, 0, 0, {"COMMENT *"}, {});
+        row("the COMMENT block closed", {"COMMENT *", "  PUSHA", "  MOV AL,300"}, 1, 0, {"*"},
+            {"2 cpu-instruction", "3 immediate-range"});
+    }
+    void editsReachTheLinesTheyConcern()
+    {
+        QFETCH(QStringList, program);
+        QFETCH(int, first);
+        QFETCH(int, removed);
+        QFETCH(QStringList, inserted);
+        QFETCH(QStringList, expected);
+        QStringList text = program;
+        Masm::Checker checker([&](qsizetype line) { return QStringView(text.at(line)); });
+        checker.replaceLines(0, 0, text.size());
+        const std::vector<Masm::Diagnostic> before = checker.diagnostics();
+        text.remove(first, removed);
+        for (qsizetype k = 0; k < inserted.size(); ++k)
+            text.insert(first + k, inserted[k]);
+        checker.replaceLines(first, removed, inserted.size());
+        QCOMPARE(describe(checker.diagnostics(), text), describe(findings(text), text));
+        QStringList found;
+        for (const Masm::Diagnostic &d : checker.diagnostics())
+            found << QStringLiteral("%1 %2").arg(d.line).arg(d.code);
+        QCOMPARE(found, expected);
+        QVERIFY(describe(before, program) != describe(checker.diagnostics(), text));
+    }
+
+    // A one-character edit in a long program reads its line and the short jumps around it again, not the program.
+    void anEditReadsOnlyTheLinesItConcerns()
+    {
+        QStringList text = {QStringLiteral("L: NOP")};
+        for (int k = 0; k < 2000; ++k)
+            text << QStringLiteral("  MOV AX,%1").arg(k % 7);
+        text << QStringLiteral("  LOOP L");
+        int reads = 0;
+        Masm::Checker checker([&](qsizetype line) {
+            ++reads;
+            return QStringView(text.at(line));
+        });
+        checker.replaceLines(0, 0, text.size());
+        QCOMPARE(checker.diagnostics().size(), std::size_t(1)); // the LOOP's target is 6,000 bytes back
+        reads = 0;
+        text[1000] = QStringLiteral("  MOV AX,8");
+        checker.replaceLines(1000, 1, 1);
+        QCOMPARE(checker.diagnostics().size(), std::size_t(1));
+        // The edited line, parsed and checked; the LOOP's line, whose span holds it.
+        QVERIFY2(reads <= 4, qPrintable(QString::number(reads)));
     }
 
     void operandPlaces_data()

@@ -64,14 +64,13 @@ ReadFile readFile(const QString &name)
 QString findings(const QString &name, const QString &text)
 {
     const TextDocument document(text);
-    // Each line in one piece, valid while nothing else is asked of the document.
-    const QList<QStringView> lines = document.lines(0, document.lineCount());
-    Masm::Checker checker;
-    checker.replaceLines(0, 0, lines);
+    // The checker keeps no copy: it reads each line from the document, one view at a time.
+    Masm::Checker checker([&document](qsizetype line) { return document.line(line); });
+    checker.replaceLines(0, 0, document.lineCount());
     const QString shownName = Escaping::shown(name, MaxNameBytes);
     QString out;
     for (const Masm::Diagnostic &diagnostic : checker.diagnostics()) {
-        const QStringView line = lines[diagnostic.line];
+        const QStringView line = document.line(diagnostic.line);
         const qint64 column = SourceText::characterInLine(line, std::clamp<qsizetype>(diagnostic.start, 0, line.size()),
                                                           SourceText::Encoding::Utf32) +
                               1;

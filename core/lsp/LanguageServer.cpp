@@ -737,7 +737,7 @@ void LanguageServer::open(const QJsonObject &params)
                                  .arg(shown));
         return publish(key, nullptr);
     }
-    kept->checker.replaceLines(0, 0, kept->text.lines(0, kept->text.lineCount()));
+    kept->checker.replaceLines(0, 0, kept->text.lineCount());
     kept->version = versionText(document);
     kept->cost = cost;
     m_kept += cost;
@@ -814,7 +814,7 @@ void LanguageServer::change(const QJsonObject &params)
         replaced(edit.first, edit.removed, edit.inserted);
     }
     if (first >= 0)
-        document.checker.replaceLines(first, removed, text.lines(first, end - first));
+        document.checker.replaceLines(first, removed, end - first);
     document.version = versionText(identifier);
     recount(uri, document);
     if (m_kept > m_maxMemory)

@@ -54,7 +54,12 @@ public:
 private:
     struct Open
     {
-        explicit Open(QString text) : text(std::move(text)) {}
+        // The checker keeps no copy: it reads the lines it needs from the document during replaceLines, one view
+        // at a time, as TextDocument::line's view lasts until the next call. The Open stays where it was made.
+        explicit Open(QString content)
+            : text(std::move(content)), checker([this](qsizetype line) { return text.line(line); })
+        {
+        }
         TextDocument text;
         Masm::Checker checker;
         // The version the client gave with the text, as JSON text; empty for none.

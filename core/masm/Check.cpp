@@ -1,12 +1,12 @@
-// What the processor in force cannot execute as a MASM source writes it: the lines kept, and their findings.
+// What the processor in force cannot execute as a MASM source writes it: a few bytes kept per line, and the findings.
 #include "core/masm/Check.h"
 
 #include <QHash>
 #include <QSet>
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <span>
 
 #include "core/masm/Line.h"
@@ -62,89 +62,129 @@ enum class Effect : quint8 {
     End,
 };
 
+// A name the program defines, as a 64-bit key of its upper-case spelling: the checker keeps no names' texts, and two
+// names of one program sharing a key is a chance it takes (about one in 10^15 for a thousand names).
+quint64 nameKey(QStringView upper)
+{
+    return quint64(qHash(upper, std::size_t(0x6b65737472617661)));
+}
+
+// A name's two bits among a line's words (32), never the same one.
+quint32 wordBits(quint64 key)
+{
+    const quint32 first = quint32(key >> 40) % 32;
+    quint32 second = quint32(key >> 50) % 31;
+    if (second >= first)
+        ++second;
+    return (quint32(1) << first) | (quint32(1) << second);
+}
+
 // A name a line defines, as the line says it.
 struct Definition
 {
     enum class Kind : quint8 { Code, Variable, Segment, Equate, Macro, Other };
-    QString name;
-    Kind kind = Kind::Other;
-    bool far = false;
+    quint64 key = 0;
+    // An equate's value and a variable's LENGTH, worked out once while the names stay as they are.
+    mutable qint64 value = 0;
+    mutable quint32 epoch = 0;
     qint16 size = 0;
     // Equate: the tokens of its value; variable of DB, DW …: its directive and initializers.
     qint16 first = 0;
     qint16 last = 0;
-    // An equate's value and a variable's LENGTH, worked out once while the names stay as they are.
-    mutable quint32 epoch = 0;
-    mutable std::optional<qint64> value;
+    Kind kind = Kind::Other;
+    bool far = false;
+    mutable bool hasValue = false;
 };
+static_assert(sizeof(Definition) == 32);
 
-struct LineState;
-
-// What few lines have: findings, a short jump's target.
+// What fewer lines still have: findings, a list of names, a size above 253.
 struct Extras
 {
     std::vector<Diagnostic> found;
+    // A short jump's out of reach.
     std::unique_ptr<Diagnostic> jump;
-    // The target's name, sharing its text with the names' table where the program defines it.
-    QString target;
-    const LineState *targetLine = nullptr;
-    // A full-width character in the code, found when the line is read: the line is checked for nothing else.
+    // EXTRN A:BYTE, B:WORD …
+    std::unique_ptr<Definition[]> definitionList;
+    // A full-width character in the code, found when the line is read and kept across its checks: the line is
+    // checked for nothing else.
     std::unique_ptr<Diagnostic> fullWidth;
+    qint32 bytes = -1;
+
+    bool empty() const { return found.empty() && !jump && !definitionList && !fullWidth && bytes < 0; }
 };
 
-// A line as the document keeps it: its code (the statement is read again from it when the line is checked), what it
-// does to the context and defines, and what the document worked out for it. Kept small: the rare parts apart, the
-// code in the document's store.
-struct LineState
+// A line as the document keeps it, for every line: a few bytes. Its text is read again from the line source when
+// the line is checked; what only some lines have sits in a Rare of its own.
+struct Line
 {
-    std::unique_ptr<Definition[]> definitionList;
+    // Two bits for each word of the code (wordBits): a line that does not have a name's bits does not name it.
+    quint32 words = 0;
+    // What is in force at the line's start: an index into the document's table of contexts, its top 4 bits in `bits`.
+    quint16 context = 0;
+    // The fewest bytes it assembles to: 0–253, Large (in its Rare) or Unknown.
+    quint8 bytes = Unknown;
+    // LineKind (2 bits), HasRare, Foreign, the context's top bits.
+    quint8 bits = 0;
+
+    static constexpr quint8 Large = 254;
+    static constexpr quint8 Unknown = 255;
+    static constexpr quint8 HasRare = 4;
+    static constexpr quint8 Foreign = 8;
+
+    LineKind kind() const { return LineKind(bits & 3); }
+    quint32 contextId() const { return context | quint32(bits >> 4) << 16; }
+    void setContextId(quint32 id)
+    {
+        context = quint16(id);
+        bits = quint8((bits & 15) | (id >> 16) << 4);
+    }
+};
+static_assert(sizeof(Line) == 8);
+
+// What a line has that most do not: names it defines, an effect on the context, findings, a jump, a size above 253.
+struct Rare
+{
+    // The name the line defines, or (EXTRN A:BYTE, B:WORD) its names in the list.
+    Definition single;
     std::unique_ptr<Extras> extras;
-    // Which ASCII characters the whole line holds, comment included: a COMMENT block ends at its delimiter.
-    std::array<quint64, 2> characters{};
+    // The code of a line that defines a variable or an equate: what the definition says with it (signature).
+    quint64 codeKey = 0;
     qint32 index = 0;
-    // The fewest bytes it assembles to, -1 if the model does not know.
-    qint32 bytes = -1;
-    Context before;
-    LineKind kind = LineKind::Empty;
+    char16_t delimiter = 0;
     Effect effect = Effect::None;
     Cpu cpu = Cpu::I8086;
     bool privileged = false;
     bool commentClosesHere = false;
     bool registered = false;
     bool uncertain = false;
+    // A short jump to a name: its target in the document's list of jumps.
+    bool jump = false;
     quint8 radix = 10;
     quint8 definitionCount = 0;
-    char16_t delimiter = 0;
-    // The code before the comment, upper case and narrowed, in Latin-1 and without its leading blanks, kept in the
-    // document's store of codes; none for a line the model does not read.
-    quint16 codeStart = 0;
-    quint16 codeLength = 0;
-    quint32 codeOffset = 0;
-    // Two bits for each word of the code (wordBits): a line that does not have a name's bits does not name it.
-    quint32 words = 0;
 
-    bool holds(char16_t c) const
+    std::span<const Definition> definitions() const
     {
-        // A delimiter of another script is not looked for: the block runs on, and its lines stay unread.
-        if (c >= 128)
-            return false;
-        return (characters[c / 64] >> (c % 64)) & 1;
+        if (definitionCount <= 1)
+            return {&single, definitionCount};
+        return {extras->definitionList.get(), definitionCount};
     }
-    QString codeText(const QByteArray &codes) const
-    {
-        return QString(codeStart, u' ') + QLatin1StringView(codes.constData() + codeOffset, codeLength);
-    }
-    Statement statement(const QByteArray &codes) const { return parseLine(codeText(codes)); }
-    std::span<const Definition> definitions() const { return {definitionList.get(), definitionCount}; }
     bool hasFindings() const { return extras && (!extras->found.empty() || extras->jump); }
-    bool isJump() const { return extras && !extras->target.isEmpty(); }
+    bool isJump() const { return jump; }
+    bool idle() const { return !definitionCount && effect == Effect::None && !extras && !jump; }
     Extras &more()
     {
         if (!extras)
             extras = std::make_unique<Extras>();
         return *extras;
     }
+    void tidy()
+    {
+        if (extras && extras->empty())
+            extras.reset();
+    }
 };
+
+static_assert(sizeof(Rare) == 64);
 
 bool startsWithAny(QStringView word, std::initializer_list<const char16_t *> heads)
 {
@@ -160,80 +200,63 @@ bool isIf(QStringView w)
                                                     u"IFIDNI", u"IFDIF", u"IFDIFI", u"IF1", u"IF2"});
 }
 
-// A name's two bits among a line's words, never the same one.
-quint32 wordBits(QStringView upper)
+// Reads a line into its record, and into `state` what few lines have: whether it has any.
+bool parse(QStringView line, Line &record, Rare &state)
 {
-    const size_t h = qHash(upper);
-    const quint32 first = h % 32;
-    quint32 second = (h >> 5) % 31;
-    if (second >= first)
-        ++second;
-    return (quint32(1) << first) | (quint32(1) << second);
-}
-
-// Reads a line; its code goes to the end of the document's store.
-std::unique_ptr<LineState> parse(QStringView line, QByteArray &codes)
-{
-    auto state = std::make_unique<LineState>();
-    for (const QChar c : line) {
-        const char16_t u = InstructionTable::narrowed(c).unicode();
-        if (u < 128)
-            state->characters[u / 64] |= quint64(1) << (u % 64);
-    }
     const Statement s = parseLine(line);
-    state->kind = s.kind;
-    if (s.kind == LineKind::Empty)
-        return state;
-    // A line with characters MASM does not read (full-width letters …) keeps no code: it is never checked.
-    if (!s.foreign && s.tokens.back().end < 0x7FFF && codes.size() < 0x7FFFFFFF) {
-        state->codeStart = quint16(s.tokens.front().start);
-        state->codeLength = quint16(s.code.size() - state->codeStart);
+    LineKind kind = s.kind;
+    if (s.kind == LineKind::Empty) {
+        record.bits = quint8(kind);
+        return false;
+    }
+    // A line with characters MASM does not read (full-width letters …) is never checked.
+    if (!s.foreign && s.tokens.back().end < 0x7FFF) {
         for (int k = 0; k < int(s.tokens.size()); ++k)
             if (s.tokens[std::size_t(k)].kind == TokenKind::Word)
-                state->words |= wordBits(s.text(k));
-        state->codeOffset = quint32(codes.size());
-        codes.append(QStringView(s.code).sliced(state->codeStart).toLatin1());
+                record.words |= wordBits(nameKey(s.text(k)));
     } else {
-        state->kind = LineKind::Other;
+        kind = LineKind::Other;
+        record.bits |= Line::Foreign;
         if (std::optional<Diagnostic> found = fullWidth(line, s))
-            state->more().fullWidth = std::make_unique<Diagnostic>(std::move(*found));
+            state.more().fullWidth = std::make_unique<Diagnostic>(std::move(*found));
     }
+    record.bits |= quint8(kind);
     const QStringView head = s.headText();
     const int count = int(s.tokens.size());
 
     if (head == u"COMMENT" && s.name < 0) {
-        state->effect = Effect::CommentOpen;
+        state.effect = Effect::CommentOpen;
         // The delimiter is the first character after COMMENT; the block ends on the line that holds it again.
         qsizetype at = s.tokens[std::size_t(s.head)].end;
         while (at < line.size() && line[at].isSpace())
             ++at;
         if (at < line.size()) {
-            state->delimiter = InstructionTable::narrowed(line[at]).unicode();
-            state->commentClosesHere = line.indexOf(line[at], at + 1) >= 0;
+            state.delimiter = InstructionTable::narrowed(line[at]).unicode();
+            state.commentClosesHere = line.indexOf(line[at], at + 1) >= 0;
         }
-        return state;
+        return true;
     }
     if (head == u"MACRO" || startsWithAny(head, {u"REPT", u"REPEAT", u"IRP", u"IRPC", u"FOR", u"FORC", u"WHILE"}))
-        state->effect = Effect::MacroOpen;
+        state.effect = Effect::MacroOpen;
     else if (head == u"ENDM")
-        state->effect = Effect::MacroEnd;
+        state.effect = Effect::MacroEnd;
     else if (isIf(head))
-        state->effect = Effect::IfOpen;
+        state.effect = Effect::IfOpen;
     else if (head == u"ENDIF")
-        state->effect = Effect::IfEnd;
+        state.effect = Effect::IfEnd;
     else if (startsWithAny(head, {u"STRUC", u"STRUCT", u"UNION"}))
-        state->effect = Effect::StructOpen;
+        state.effect = Effect::StructOpen;
     else if (head == u"ENDS")
-        state->effect = Effect::StructEnd;
+        state.effect = Effect::StructEnd;
     else if (head == u"INCLUDE")
-        state->effect = Effect::Include;
+        state.effect = Effect::Include;
     else if (head == u"END" && s.name < 0)
-        state->effect = Effect::End;
+        state.effect = Effect::End;
     else if (head == u".RADIX") {
-        state->effect = Effect::Radix;
+        state.effect = Effect::Radix;
         const std::optional<qint64> r =
             count == s.head + 2 ? parseNumber(s.text(s.head + 1), 10) : std::optional<qint64>();
-        state->radix = r && *r >= 2 && *r <= 16 ? quint8(*r) : 0;
+        state.radix = r && *r >= 2 && *r <= 16 ? quint8(*r) : 0;
     } else if (head.startsWith(u'.')) {
         static const std::array<std::pair<const char16_t *, Cpu>, 7> Processors = {{{u".8086", Cpu::I8086},
                                                                                     {u".186", Cpu::I186},
@@ -246,9 +269,9 @@ std::unique_ptr<LineState> parse(QStringView line, QByteArray &codes)
             const QStringView w(word);
             if (head == w ||
                 (head.size() == w.size() + 1 && head.startsWith(w) && (head.back() == u'P' || head.back() == u'C'))) {
-                state->effect = Effect::Processor;
-                state->cpu = cpu;
-                state->privileged = head.back() == u'P';
+                state.effect = Effect::Processor;
+                state.cpu = cpu;
+                state.privileged = head.back() == u'P';
             }
         }
     }
@@ -258,7 +281,7 @@ std::unique_ptr<LineState> parse(QStringView line, QByteArray &codes)
     auto add = [&](QStringView name, Definition::Kind kind, int size = 0, bool far = false, int first = 0,
                    int last = 0) {
         Definition d;
-        d.name = name.toString();
+        d.key = nameKey(name);
         d.kind = kind;
         d.far = far;
         d.size = qint16(size);
@@ -311,24 +334,28 @@ std::unique_ptr<LineState> parse(QStringView line, QByteArray &codes)
         }
     }
     if (!definitions.empty()) {
-        state->definitionCount = quint8(std::min<std::size_t>(definitions.size(), 255));
-        state->definitionList = std::make_unique<Definition[]>(state->definitionCount);
-        std::move(definitions.begin(), definitions.begin() + state->definitionCount, state->definitionList.get());
+        state.definitionCount = quint8(std::min<std::size_t>(definitions.size(), 255));
+        if (state.definitionCount == 1) {
+            state.single = definitions.front();
+        } else {
+            auto &list = state.more().definitionList;
+            list = std::make_unique<Definition[]>(state.definitionCount);
+            std::move(definitions.begin(), definitions.begin() + state.definitionCount, list.get());
+        }
+        if (s.tokens.size() > 0)
+            state.codeKey = nameKey(QStringView(s.code).sliced(s.tokens.front().start));
     }
-    return state;
+    return !state.idle();
 }
 
 // The context after the line, from the context before it.
-Context next(Context c, const LineState &line)
+Context next(Context c, const Rare *rare)
 {
+    static const Rare plain;
+    const Rare &line = rare ? *rare : plain;
     switch (c.block) {
     case Block::AfterEnd:
-        return c;
-    case Block::Comment:
-        if (line.holds(c.delimiter)) {
-            c.block = Block::None;
-            c.delimiter = 0;
-        }
+    case Block::Comment: // the line's text decides (Checker::State::after)
         return c;
     case Block::Macro:
         if (line.effect == Effect::MacroOpen)
@@ -406,134 +433,289 @@ bool emitsNothing(QStringView head)
 
 // What the line's definitions say to the rest of the program: a label's instruction is not part of it, a variable's
 // initializers and an equate's value are.
-QString signature(const LineState &line, const QByteArray &codes)
+QString signature(const Rare *line)
 {
     QString text;
-    if (!line.registered)
+    if (!line || !line->registered)
         return text;
-    for (const Definition &d : line.definitions()) {
-        text += d.name + u'\x1f' + QString::number(int(d.kind)) + u'\x1f' + QString::number(d.size) +
-                (d.far ? u'F' : u'N') + QString::number(int(line.uncertain));
+    for (const Definition &d : line->definitions()) {
+        text += QString::number(d.key) + u'\x1f' + QString::number(int(d.kind)) + u'\x1f' + QString::number(d.size) +
+                (d.far ? u'F' : u'N') + QString::number(int(line->uncertain));
         if (d.kind == Definition::Kind::Variable || d.kind == Definition::Kind::Equate)
-            text += line.codeText(codes);
+            text += QString::number(line->codeKey);
         text += u'\x1e';
     }
     return text;
+}
+
+// A context as one number, for the table of contexts.
+quint64 packed(const Context &c)
+{
+    return quint64(c.processor.cpu) | quint64(c.processor.privileged) << 8 | quint64(c.processor.known) << 9 |
+           quint64(c.radix) << 16 | quint64(c.block) << 24 | quint64(c.depth) << 32 | quint64(c.delimiter) << 40;
 }
 
 } // namespace
 
 struct Checker::State : public Names
 {
-    std::vector<std::unique_ptr<LineState>> lines;
-    QHash<QString, QVarLengthArray<LineState *, 1>> names;
+    // The program's lines, read again when a line is checked; the copies, for a Checker that keeps them.
+    std::function<QStringView(qsizetype)> lineAt;
+    bool keepsCopies = false;
+    std::vector<QString> copies;
+    // In place where the edit keeps the count of lines (typing), so the lines after it do not move.
+    void replaceCopies(qsizetype first, qsizetype removed, std::vector<QString> texts)
+    {
+        const auto kept = std::min<qsizetype>(removed, qsizetype(texts.size()));
+        std::move(texts.begin(), texts.begin() + kept, copies.begin() + first);
+        copies.erase(copies.begin() + first + kept, copies.begin() + first + removed);
+        copies.insert(copies.begin() + first + kept, std::make_move_iterator(texts.begin() + kept),
+                      std::make_move_iterator(texts.end()));
+    }
+    std::vector<Line> lines;
+    // The lines' Rares, in line order; they live in a pool, the spare ones reused.
+    std::vector<Rare *> rares;
+    std::deque<Rare> pool;
+    std::vector<Rare *> spare;
+    Rare *allocate(Rare &&made)
+    {
+        if (spare.empty())
+            return &pool.emplace_back(std::move(made));
+        Rare *at = spare.back();
+        spare.pop_back();
+        *at = std::move(made);
+        return at;
+    }
+    void release(Rare *rare)
+    {
+        *rare = Rare();
+        spare.push_back(rare);
+    }
+    // The defined names: a key and a line that defines it, in key order.
+    using Defined = std::pair<quint64, Rare *>;
+    std::vector<Defined> names;
+    // The contexts lines start in, each once: few differ.
+    std::vector<Context> contexts;
+    QHash<quint64, quint32> contextIds;
     // The short jumps and the lines their span covers, as of their last check: an edit looks at the few whose span
     // it meets without visiting every jump's line.
     struct JumpSpan
     {
-        LineState *line;
+        Rare *line;
+        const Rare *targetLine;
+        quint64 target;
         qint32 low;
         qint32 high;
         bool stale;
     };
     std::vector<JumpSpan> jumps;
-    void forget(const LineState *line)
-    {
-        std::erase_if(jumps, [&](const JumpSpan &j) { return j.line == line; });
-    }
-    void markStale(const LineState *line)
-    {
-        for (JumpSpan &j : jumps)
-            if (j.line == line)
-                j.stale = true;
-    }
-    void checkJump(JumpSpan &span)
-    {
-        checkJump(*span.line);
-        const LineState *target = span.line->extras->targetLine;
-        span.low = std::min(span.line->index, target ? target->index : span.line->index);
-        span.high = std::max(span.line->index, target ? target->index : span.line->index);
-        span.stale = false;
-    }
     std::vector<Diagnostic> out;
     mutable int depth = 0;
     // Counts the changes of names: what was worked out from them before is stale.
     quint32 epoch = 1;
-    // The lines' codes, one after another; an edit leaves the old ones behind until they are half the store.
-    QByteArray codes;
-    qsizetype garbage = 0;
-    void compact()
+
+    void forget(const Rare *line)
     {
-        if (garbage < 65536 || garbage < codes.size() / 2)
+        std::erase_if(jumps, [&](const JumpSpan &j) { return j.line == line; });
+    }
+    void markStale(const Rare *line, quint64 target)
+    {
+        for (JumpSpan &j : jumps)
+            if (j.line == line) {
+                j.target = target;
+                j.stale = true;
+            }
+    }
+    // The name the last line checked jumps to, if it is a short jump.
+    quint64 checkedTarget = 0;
+    void checkJump(JumpSpan &span)
+    {
+        measureJump(span);
+        const Rare *target = span.targetLine;
+        span.low = std::min(span.line->index, target ? target->index : span.line->index);
+        span.high = std::max(span.line->index, target ? target->index : span.line->index);
+        span.stale = false;
+    }
+
+    template <typename Rares> static auto rareIn(Rares &all, qsizetype index)
+    {
+        return std::lower_bound(all.begin(), all.end(), index, [](const Rare *r, qsizetype i) { return r->index < i; });
+    }
+    std::vector<Rare *>::iterator rareFrom(qsizetype index) { return rareIn(rares, index); }
+    Rare *rare(qsizetype index) const
+    {
+        if (!(lines[std::size_t(index)].bits & Line::HasRare))
+            return nullptr;
+        return *rareIn(rares, index);
+    }
+    Rare &makeRare(qsizetype index)
+    {
+        if (Rare *r = rare(index))
+            return *r;
+        Rare made;
+        made.index = qint32(index);
+        lines[std::size_t(index)].bits |= Line::HasRare;
+        return **rares.insert(rareFrom(index), allocate(std::move(made)));
+    }
+    void dropIfIdle(qsizetype index)
+    {
+        const Rare *r = rare(index);
+        if (!r || !r->idle())
             return;
-        QByteArray kept;
-        kept.reserve(codes.size() - garbage);
-        for (const auto &line : lines) {
-            const quint32 offset = quint32(kept.size());
-            kept.append(codes.constData() + line->codeOffset, line->codeLength);
-            line->codeOffset = offset;
+        const auto at = rareFrom(index);
+        release(*at);
+        rares.erase(at);
+        lines[std::size_t(index)].bits &= quint8(~Line::HasRare);
+    }
+    qint32 bytes(qsizetype index) const
+    {
+        const quint8 b = lines[std::size_t(index)].bytes;
+        return b == Line::Unknown ? -1 : b == Line::Large ? rare(index)->extras->bytes : b;
+    }
+    void forgetBytes(qsizetype index)
+    {
+        if (Rare *r = rare(index); r && r->extras) {
+            r->extras->bytes = -1;
+            r->tidy();
         }
-        codes = std::move(kept);
-        garbage = 0;
+    }
+    void setBytes(qsizetype index, qint32 bytes)
+    {
+        Line &line = lines[std::size_t(index)];
+        if (bytes >= 0 && bytes < Line::Large) {
+            line.bytes = quint8(bytes);
+            forgetBytes(index);
+        } else if (bytes < 0) {
+            line.bytes = Line::Unknown;
+            forgetBytes(index);
+        } else {
+            makeRare(index).more().bytes = bytes;
+            line.bytes = Line::Large;
+        }
+    }
+
+    const Context &before(qsizetype index) const { return contexts[lines[std::size_t(index)].contextId()]; }
+    void setBefore(qsizetype index, const Context &c)
+    {
+        const quint64 key = packed(c);
+        auto found = contextIds.constFind(key);
+        if (found == contextIds.cend()) {
+            // Past 2^20 contexts met, the table keeps those in use (fewer than the lines).
+            if (contexts.size() >= (std::size_t(1) << 20))
+                renumberContexts();
+            found = contextIds.insert(key, quint32(contexts.size()));
+            contexts.push_back(c);
+        }
+        lines[std::size_t(index)].setContextId(*found);
+    }
+    void renumberContexts()
+    {
+        std::vector<Context> kept;
+        QHash<quint64, quint32> ids;
+        for (Line &line : lines) {
+            const Context &c = contexts[line.contextId()];
+            auto at = ids.constFind(packed(c));
+            if (at == ids.cend()) {
+                at = ids.insert(packed(c), quint32(kept.size()));
+                kept.push_back(c);
+            }
+            line.setContextId(*at);
+        }
+        contexts = std::move(kept);
+        contextIds = std::move(ids);
+    }
+    // The context after a line.
+    Context after(qsizetype index) const
+    {
+        Context c = before(index);
+        if (c.block != Block::Comment)
+            return next(c, rare(index));
+        // A COMMENT block ends on the line that holds its delimiter, comment included; one of another script is not
+        // looked for: the block runs on, and its lines stay unread.
+        if (c.delimiter < 128)
+            for (const QChar ch : lineAt(index))
+                if (InstructionTable::narrowed(ch).unicode() == c.delimiter) {
+                    c.block = Block::None;
+                    c.delimiter = 0;
+                    break;
+                }
+        return c;
+    }
+    Statement statement(qsizetype index) const { return parseLine(lineAt(index)); }
+
+    std::pair<std::vector<Defined>::const_iterator, std::vector<Defined>::const_iterator> definers(quint64 key) const
+    {
+        return std::equal_range(names.begin(), names.end(), Defined{key, nullptr},
+                                [](const Defined &a, const Defined &b) { return a.first < b.first; });
     }
 
     std::optional<NameFacts> find(QStringView upper) const override;
-    const LineState *definer(QStringView upper) const;
+    const Rare *definer(quint64 key) const;
     bool isMacro(QStringView upper) const;
 
-    void registerLine(LineState &line, bool on);
-    void check(LineState &line);
-    void checkJump(LineState &line);
-    void publish(LineState &line);
+    // After the whole text: the lists' room to grow given back, a program loaded once being edited little.
+    void trim()
+    {
+        rares.shrink_to_fit();
+        names.shrink_to_fit();
+        jumps.shrink_to_fit();
+        out.shrink_to_fit();
+    }
+    void apply(qsizetype first, qsizetype removed, qsizetype added, const std::function<QStringView(qsizetype)> &text);
+    void registerLine(Rare &line, bool on);
+    void check(qsizetype index);
+    void measureJump(JumpSpan &span);
+    void publish(qsizetype index);
     void eraseOutput(qsizetype first, qsizetype last);
     void shiftOutput(qsizetype from, qsizetype delta);
 };
 
-const LineState *Checker::State::definer(QStringView upper) const
+const Rare *Checker::State::definer(quint64 key) const
 {
-    const auto found = names.constFind(upper.toString());
-    if (found == names.cend() || found->size() != 1)
-        return nullptr;
-    return found->front();
+    const auto [from, to] = definers(key);
+    return to - from == 1 ? from->second : nullptr;
 }
 
 bool Checker::State::isMacro(QStringView upper) const
 {
-    const auto found = names.constFind(upper.toString());
-    if (found == names.cend())
-        return false;
-    for (const LineState *line : *found)
-        for (const Definition &d : line->definitions())
-            if (d.kind == Definition::Kind::Macro && d.name == upper)
+    const quint64 key = nameKey(upper);
+    const auto [from, to] = definers(key);
+    for (auto at = from; at != to; ++at)
+        for (const Definition &d : at->second->definitions())
+            if (d.kind == Definition::Kind::Macro && d.key == key)
                 return true;
     return false;
 }
 
 std::optional<NameFacts> Checker::State::find(QStringView upper) const
 {
-    const auto found = names.constFind(upper.toString());
-    if (found == names.cend() || found->isEmpty())
+    const quint64 key = nameKey(upper);
+    const auto [from, to] = definers(key);
+    if (from == to)
         return std::nullopt;
     NameFacts facts;
-    if (found->size() != 1 || found->front()->uncertain || depth > 16)
+    if (to - from != 1 || from->second->uncertain || depth > 16)
         return facts;
-    const LineState &line = *found->front();
+    const Rare &line = *from->second;
     const Definition *definition = nullptr;
     for (const Definition &d : line.definitions())
-        if (d.name == upper)
+        if (d.key == key)
             definition = &d;
     if (!definition)
         return facts;
-    const int radix = line.before.radix;
+    const int radix = before(line.index).radix;
+    const bool readable = !(lines[std::size_t(line.index)].bits & Line::Foreign);
     // An equate's value or a variable's LENGTH, read from its line once while the names stay as they are.
     auto worked = [&](auto work) -> std::optional<qint64> {
         if (definition->epoch != epoch) {
             ++depth;
-            definition->value = radix && line.codeLength ? work(line.statement(codes)) : std::nullopt;
+            const std::optional<qint64> value = radix && readable ? work(statement(line.index)) : std::nullopt;
             --depth;
+            definition->value = value.value_or(0);
+            definition->hasValue = value.has_value();
             definition->epoch = epoch;
         }
-        return definition->value;
+        return definition->hasValue ? std::optional<qint64>(definition->value) : std::nullopt;
     };
     switch (definition->kind) {
     case Definition::Kind::Code:
@@ -566,62 +748,64 @@ std::optional<NameFacts> Checker::State::find(QStringView upper) const
     return facts;
 }
 
-void Checker::State::registerLine(LineState &line, bool on)
+void Checker::State::registerLine(Rare &line, bool on)
 {
     if (line.registered == on)
         return;
     line.registered = on;
     for (const Definition &d : line.definitions()) {
-        auto &where = names[d.name];
-        if (on) {
-            if (!where.contains(&line))
-                where.append(&line);
-        } else {
-            where.removeAll(&line);
-            if (where.isEmpty())
-                names.remove(d.name);
-        }
+        const Defined entry{d.key, &line};
+        const auto at = std::lower_bound(names.begin(), names.end(), entry);
+        const bool there = at != names.end() && *at == entry;
+        if (on && !there)
+            names.insert(at, entry);
+        else if (!on && there)
+            names.erase(at);
     }
 }
 
-void Checker::State::check(LineState &line)
+void Checker::State::check(qsizetype index)
 {
-    std::unique_ptr<Diagnostic> wide = line.extras ? std::move(line.extras->fullWidth) : nullptr;
-    line.extras.reset();
-    line.bytes = -1;
-    const Context &c = line.before;
-    if (wide) {
-        // Kept for the next check; found only where the line is assembled.
-        Extras &extras = line.more();
-        if (c.block == Block::None)
-            extras.found.push_back(*wide);
-        extras.fullWidth = std::move(wide);
+    Rare *r = rare(index);
+    if (r) {
+        if (r->extras) {
+            r->extras->found = {};
+            r->extras->jump.reset();
+            r->tidy();
+        }
+        r->jump = false;
     }
+    setBytes(index, -1);
+    const Context &c = before(index);
+    const LineKind kind = lines[std::size_t(index)].kind();
+    // The full-width finding stays in the Rare from the line's reading; found only where the line is assembled.
+    if (r && r->extras && r->extras->fullWidth && c.block == Block::None)
+        r->extras->found.push_back(*r->extras->fullWidth);
     if (c.block == Block::Comment || c.block == Block::Macro || c.block == Block::AfterEnd) {
-        line.bytes = 0; // not assembled here
+        setBytes(index, 0); // not assembled here
         return;
     }
     if (c.block != Block::None || c.radix == 0)
         return;
-    if (line.kind == LineKind::Empty) {
-        line.bytes = 0;
+    if (kind == LineKind::Empty) {
+        setBytes(index, 0);
         return;
     }
-    if (line.kind != LineKind::Directive && line.kind != LineKind::Instruction)
+    if (kind != LineKind::Directive && kind != LineKind::Instruction)
         return;
-    const Statement s = line.statement(codes);
+    const Statement s = statement(index);
     const bool known16 = c.processor.known && c.processor.cpu < Cpu::I386;
     const auto store = [&](std::optional<qint64> bytes) {
-        line.bytes = bytes && *bytes <= 0x7FFFFFFF ? qint32(*bytes) : -1;
+        setBytes(index, bytes && *bytes <= 0x7FFFFFFF ? qint32(*bytes) : -1);
     };
     if (s.kind == LineKind::Directive) {
         const QStringView head = s.headText();
         if (s.head < 0)
-            line.bytes = 0; // a label alone
+            setBytes(index, 0); // a label alone
         else if (const int element = elementSize(head); element && head.startsWith(u'D'))
             store(known16 ? dataSize(s, element, *this, c.radix).bytes : std::nullopt);
         else if (emitsNothing(head))
-            line.bytes = 0;
+            setBytes(index, 0);
         return;
     }
     if (s.head >= 0 && isMacro(s.headText()))
@@ -629,31 +813,34 @@ void Checker::State::check(LineState &line)
     LineCheck result = checkInstruction(s, c.processor, *this, c.radix);
     store(result.fewestBytes);
     if (!result.diagnostics.empty())
-        line.more().found = std::move(result.diagnostics);
+        makeRare(index).more().found = std::move(result.diagnostics);
     if (!result.target.isEmpty()) {
-        const QString name = result.target.toString();
-        const auto defined = names.constFind(name);
-        line.more().target = defined != names.cend() ? defined.key() : name;
+        makeRare(index).jump = true;
+        checkedTarget = nameKey(result.target);
     }
 }
 
-void Checker::State::checkJump(LineState &line)
+void Checker::State::measureJump(JumpSpan &span)
 {
-    Extras &extras = line.more();
-    extras.jump.reset();
-    extras.targetLine = nullptr;
-    if (extras.target.isEmpty() || !extras.found.empty())
+    Rare &line = *span.line;
+    span.targetLine = nullptr;
+    // A line with findings of its own is not measured.
+    if (line.extras && !line.extras->found.empty())
         return;
-    const LineState *target = definer(extras.target);
+    if (line.extras) {
+        line.extras->jump.reset();
+        line.tidy();
+    }
+    const Rare *target = definer(span.target);
     if (!target || !target->registered || target->uncertain)
         return;
     bool isCode = false;
     for (const Definition &d : target->definitions())
-        if (d.name == extras.target && d.kind == Definition::Kind::Code)
+        if (d.key == span.target && d.kind == Definition::Kind::Code)
             isCode = true;
     if (!isCode)
         return;
-    extras.targetLine = target;
+    span.targetLine = target;
     const qsizetype from = line.index;
     const qsizetype to = target->index;
     qint64 distance = 0;
@@ -661,31 +848,30 @@ void Checker::State::checkJump(LineState &line)
     const qsizetype first = to > from ? from + 1 : to;
     const qsizetype last = to > from ? to - 1 : from;
     for (qsizetype k = first; k <= last; ++k) {
-        const qint32 bytes = lines[std::size_t(k)]->bytes;
-        if (bytes < 0)
+        const qint32 size = bytes(k);
+        if (size < 0)
             return;
-        distance += bytes;
+        distance += size;
     }
     if (to <= from)
         distance = -distance;
-    if (std::optional<Diagnostic> far = jumpOutOfRange(line.statement(codes), distance))
-        extras.jump = std::make_unique<Diagnostic>(std::move(*far));
+    if (std::optional<Diagnostic> far = jumpOutOfRange(statement(line.index), distance))
+        line.more().jump = std::make_unique<Diagnostic>(std::move(*far));
 }
 
 // The line's findings into the document's list, in line order.
-void Checker::State::publish(LineState &line)
+void Checker::State::publish(qsizetype index)
 {
-    const qsizetype index = line.index;
     const auto lower =
         std::lower_bound(out.begin(), out.end(), index, [](const Diagnostic &d, qsizetype i) { return d.line < i; });
     auto upper = lower;
     while (upper != out.end() && upper->line == index)
         ++upper;
     std::vector<Diagnostic> now;
-    if (line.extras) {
-        now = line.extras->found;
-        if (line.extras->jump)
-            now.push_back(*line.extras->jump);
+    if (const Rare *r = rare(index); r && r->extras) {
+        now = r->extras->found;
+        if (r->extras->jump)
+            now.push_back(*r->extras->jump);
     }
     for (Diagnostic &d : now)
         d.line = index;
@@ -710,7 +896,16 @@ void Checker::State::shiftOutput(qsizetype from, qsizetype delta)
             d.line += delta;
 }
 
-Checker::Checker() : d(std::make_unique<State>()) {}
+Checker::Checker() : d(std::make_unique<State>())
+{
+    d->keepsCopies = true;
+    d->lineAt = [state = d.get()](qsizetype line) { return QStringView(state->copies[std::size_t(line)]); };
+}
+
+Checker::Checker(std::function<QStringView(qsizetype line)> lineAt) : d(std::make_unique<State>())
+{
+    d->lineAt = std::move(lineAt);
+}
 
 Checker::~Checker() = default;
 
@@ -719,133 +914,173 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
     const qsizetype count = lineCount();
     first = std::clamp<qsizetype>(first, 0, count);
     removed = std::clamp<qsizetype>(removed, 0, count - first);
-    const qsizetype added = inserted.size();
-    auto &lines = d->lines;
+    if (d->keepsCopies) {
+        std::vector<QString> texts;
+        texts.reserve(std::size_t(inserted.size()));
+        for (const QStringView text : inserted)
+            texts.push_back(text.toString());
+        d->replaceCopies(first, removed, std::move(texts));
+    }
+    d->apply(first, removed, inserted.size(), [&](qsizetype k) { return inserted[k]; });
+}
+
+void Checker::replaceLines(qsizetype first, qsizetype removed, qsizetype inserted)
+{
+    const qsizetype count = lineCount();
+    first = std::clamp<qsizetype>(first, 0, count);
+    removed = std::clamp<qsizetype>(removed, 0, count - first);
+    inserted = std::max<qsizetype>(inserted, 0);
+    if (d->keepsCopies)
+        d->replaceCopies(first, removed, std::vector<QString>(std::size_t(inserted)));
+    d->apply(first, removed, inserted, [&](qsizetype k) { return d->lineAt(first + k); });
+}
+
+void Checker::State::apply(qsizetype first, qsizetype removed, qsizetype added,
+                           const std::function<QStringView(qsizetype)> &text)
+{
+    const qsizetype count = qsizetype(lines.size());
+    const bool wholeText = removed == count;
     // The whole text anew (a client that sends it all): nothing of the old one is looked at.
-    if (removed == count && count > 0) {
+    if (wholeText && count > 0) {
         lines.clear();
-        d->names.clear();
-        d->jumps.clear();
-        d->out.clear();
-        d->codes.clear();
-        d->garbage = 0;
-        ++d->epoch;
+        rares.clear();
+        pool.clear();
+        spare.clear();
+        names.clear();
+        jumps.clear();
+        out.clear();
+        contexts.clear();
+        contextIds.clear();
+        ++epoch;
         removed = 0;
     }
 
     // What the edit takes away: the removed lines' names, jumps and findings. A jump whose target goes is looked at
     // again below.
     QString before;
-    // The bits of the names whose definitions the edit may change.
-    QSet<QString> changedNames;
+    // The names whose definitions the edit may change, and their bits.
+    QSet<quint64> changedNames;
     std::vector<quint32> changedBits;
-    const auto changed = [&](const QString &name) {
-        if (changedNames.contains(name))
+    const auto changed = [&](quint64 key) {
+        if (changedNames.contains(key))
             return false;
-        changedNames.insert(name);
-        changedBits.push_back(wordBits(name));
+        changedNames.insert(key);
+        changedBits.push_back(wordBits(key));
         return true;
     };
-    const auto namesOf = [&](const LineState &line) {
+    const auto namesOf = [&](const Rare &line) {
         if (line.registered)
             for (const Definition &def : line.definitions())
-                changed(def.name);
+                changed(def.key);
     };
-    for (qsizetype k = first; k < first + removed; ++k) {
-        LineState &line = *lines[std::size_t(k)];
+    const auto removedFrom = rareFrom(first);
+    auto removedTo = removedFrom;
+    for (; removedTo != rares.end() && (*removedTo)->index < first + removed; ++removedTo) {
+        Rare &line = **removedTo;
         namesOf(line);
-        before += signature(line, d->codes);
-        d->garbage += line.codeLength;
-        d->registerLine(line, false);
+        before += signature(&line);
+        registerLine(line, false);
         if (line.isJump())
-            d->forget(&line);
+            forget(&line);
         if (!line.definitions().empty())
-            for (State::JumpSpan &jump : d->jumps)
-                if (jump.line->extras->targetLine == &line) {
-                    jump.line->extras->targetLine = nullptr;
+            for (JumpSpan &jump : jumps)
+                if (jump.targetLine == &line) {
+                    jump.targetLine = nullptr;
                     jump.stale = true;
                 }
     }
-    d->eraseOutput(first, first + removed);
+    for (auto at = removedFrom; at != removedTo; ++at)
+        release(*at);
+    const auto insertAt = rares.erase(removedFrom, removedTo) - rares.begin();
+    eraseOutput(first, first + removed);
     if (added != removed) {
-        d->shiftOutput(first + removed, added - removed);
-        for (State::JumpSpan &jump : d->jumps) {
+        shiftOutput(first + removed, added - removed);
+        for (JumpSpan &jump : jumps) {
             if (jump.low >= first + removed)
                 jump.low += qint32(added - removed);
             if (jump.high >= first + removed)
                 jump.high += qint32(added - removed);
         }
+        for (auto at = rares.begin() + insertAt; at != rares.end(); ++at)
+            (*at)->index += qint32(added - removed);
     }
 
     // The new lines, parsed once.
-    std::vector<std::unique_ptr<LineState>> fresh;
-    fresh.reserve(std::size_t(added));
-    for (const QStringView text : inserted)
-        fresh.push_back(parse(text, d->codes));
+    std::vector<Line> fresh(std::size_t(added), Line{});
+    std::vector<Rare *> freshRares;
+    for (qsizetype k = 0; k < added; ++k) {
+        Line &line = fresh[std::size_t(k)];
+        if (Rare made; parse(text(k), line, made)) {
+            made.index = qint32(first + k);
+            line.bits |= Line::HasRare;
+            freshRares.push_back(allocate(std::move(made)));
+        }
+    }
+    rares.insert(rares.begin() + insertAt, freshRares.begin(), freshRares.end());
     if (added == removed) {
-        for (qsizetype k = 0; k < added; ++k)
-            lines[std::size_t(first + k)] = std::move(fresh[std::size_t(k)]);
+        std::copy(fresh.begin(), fresh.end(), lines.begin() + first);
     } else {
         lines.erase(lines.begin() + first, lines.begin() + first + removed);
-        lines.insert(lines.begin() + first, std::make_move_iterator(fresh.begin()),
-                     std::make_move_iterator(fresh.end()));
+        lines.insert(lines.begin() + first, fresh.begin(), fresh.end());
     }
-    for (qsizetype k = first; k < (added == removed ? first + added : qsizetype(lines.size())); ++k)
-        lines[std::size_t(k)]->index = qint32(k);
 
     // The context from the edit on, until it meets what the lines after already had.
-    Context context =
-        first == 0 ? Context() : next(lines[std::size_t(first - 1)]->before, *lines[std::size_t(first - 1)]);
-    std::vector<LineState *> touched;
+    Context context = first == 0 ? Context() : after(first - 1);
+    std::vector<qsizetype> touched;
     bool namesChanged = false;
-    QString after;
+    QString afterEdit;
     for (qsizetype k = first; k < qsizetype(lines.size()); ++k) {
-        LineState &line = *lines[std::size_t(k)];
         const bool isNew = k < first + added;
-        if (!isNew && line.before == context)
+        if (!isNew && this->before(k) == context)
             break;
-        const bool wasRegistered = line.registered, wasUncertain = line.uncertain;
-        line.before = context;
-        const bool inBlock = context.block != Block::None;
-        const bool defines = !inBlock || context.block == Block::Condition || context.block == Block::Struct;
-        if (!isNew && (wasRegistered != defines || wasUncertain != inBlock)) {
-            namesChanged = namesChanged || !line.definitions().empty();
-            namesOf(line);
-            d->registerLine(line, false);
+        setBefore(k, context);
+        if (Rare *line = rare(k)) {
+            const bool wasRegistered = line->registered, wasUncertain = line->uncertain;
+            const bool inBlock = context.block != Block::None;
+            const bool defines = !inBlock || context.block == Block::Condition || context.block == Block::Struct;
+            if (!isNew && (wasRegistered != defines || wasUncertain != inBlock)) {
+                namesChanged = namesChanged || !line->definitions().empty();
+                namesOf(*line);
+                registerLine(*line, false);
+            }
+            line->uncertain = inBlock;
+            registerLine(*line, defines);
+            namesOf(*line);
+            if (isNew)
+                afterEdit += signature(line);
         }
-        line.uncertain = inBlock;
-        d->registerLine(line, defines);
-        namesOf(line);
-        if (isNew)
-            after += signature(line, d->codes);
-        touched.push_back(&line);
-        context = next(context, line);
+        touched.push_back(k);
+        context = after(k);
     }
-    namesChanged = namesChanged || before != after;
+    namesChanged = namesChanged || before != afterEdit;
 
     // The findings: every line again if a name changed, else the lines touched; then the jumps that span the edit.
-    auto recheck = [&](LineState &line) {
-        const bool wasJump = line.isJump();
-        d->check(line);
-        const bool isJump = line.isJump();
+    auto recheck = [&](qsizetype k) {
+        const Rare *was = rare(k);
+        const bool wasJump = was && was->isJump();
+        check(k);
+        Rare *line = rare(k);
+        const bool isJump = line && line->isJump();
         if (wasJump && !isJump)
-            d->forget(&line);
+            forget(line);
         else if (isJump && !wasJump)
-            d->jumps.push_back({&line, line.index, line.index, true});
+            jumps.push_back({line, nullptr, checkedTarget, qint32(k), qint32(k), true});
         else if (isJump)
-            d->markStale(&line);
+            markStale(line, checkedTarget);
+        dropIfIdle(k);
     };
     if (namesChanged) {
-        ++d->epoch;
-        const auto mayName = [&](const LineState &line) {
+        ++epoch;
+        const auto mayName = [&](qsizetype k) {
+            const quint32 words = lines[std::size_t(k)].words;
             return std::any_of(changedBits.begin(), changedBits.end(),
-                               [&](quint32 bits) { return (line.words & bits) == bits; });
+                               [&](quint32 bits) { return (words & bits) == bits; });
         };
         // An equate or a variable's LENGTH worked out from a changed name changes too (B EQU A*3, X DB N DUP(0)).
-        const auto namesAChanged = [&](const LineState &line) {
-            const Statement s = line.statement(d->codes);
+        const auto namesAChanged = [&](const Rare &line) {
+            const Statement s = statement(line.index);
             for (int k = 0; k < int(s.tokens.size()); ++k)
-                if (s.tokens[std::size_t(k)].kind == TokenKind::Word && changedNames.contains(s.text(k).toString()))
+                if (s.tokens[std::size_t(k)].kind == TokenKind::Word && changedNames.contains(nameKey(s.text(k))))
                     return true;
             return false;
         };
@@ -854,45 +1089,46 @@ void Checker::replaceLines(qsizetype first, qsizetype removed, const QList<QStri
         };
         for (bool grew = true; grew;) {
             grew = false;
-            for (const auto &definers : std::as_const(d->names))
-                for (const LineState *line : definers) {
-                    const std::span<const Definition> defs = line->definitions();
-                    if (std::any_of(defs.begin(), defs.end(), worked) && mayName(*line) && namesAChanged(*line))
-                        for (const Definition &def : defs)
-                            grew = changed(def.name) || grew;
-                }
+            for (const auto &[key, line] : names) {
+                const std::span<const Definition> defs = line->definitions();
+                if (std::any_of(defs.begin(), defs.end(), worked) && mayName(line->index) && namesAChanged(*line))
+                    for (const Definition &def : defs)
+                        grew = changed(def.key) || grew;
+            }
         }
         // The lines the edit touched, and those that may name a changed name: their findings and sizes.
-        for (LineState *line : touched)
-            recheck(*line);
+        for (const qsizetype k : touched)
+            recheck(k);
         if (touched.size() < lines.size())
-            for (auto &line : lines)
-                if (mayName(*line))
-                    recheck(*line);
-        for (State::JumpSpan &jump : d->jumps)
-            d->checkJump(jump);
-        d->out.clear();
-        for (auto &line : lines)
+            for (qsizetype k = 0; k < qsizetype(lines.size()); ++k)
+                if (mayName(k))
+                    recheck(k);
+        for (JumpSpan &jump : jumps)
+            checkJump(jump);
+        out.clear();
+        for (const auto &line : rares)
             if (line->hasFindings())
-                d->publish(*line);
-        d->compact();
+                publish(line->index);
+        if (wholeText)
+            trim();
         return;
     }
-    for (LineState *line : touched)
-        recheck(*line);
+    for (const qsizetype k : touched)
+        recheck(k);
     // A jump's span is its line and its target's: only a span that meets the edit can have changed.
-    const qsizetype lastTouched = touched.empty() ? first : touched.back()->index + 1;
-    for (State::JumpSpan &jump : d->jumps) {
+    const qsizetype lastTouched = touched.empty() ? first : touched.back() + 1;
+    for (JumpSpan &jump : jumps) {
         if (jump.stale || (jump.high >= first && jump.low <= lastTouched)) {
-            const bool had = jump.line->extras->jump != nullptr;
-            d->checkJump(jump);
-            if (had || jump.line->extras->jump)
-                d->publish(*jump.line);
+            const bool had = jump.line->hasFindings();
+            checkJump(jump);
+            if (had || jump.line->hasFindings())
+                publish(jump.line->index);
         }
     }
-    for (LineState *line : touched)
-        d->publish(*line);
-    d->compact();
+    for (const qsizetype k : touched)
+        publish(k);
+    if (wholeText)
+        trim();
 }
 
 qsizetype Checker::lineCount() const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,11 +38,16 @@ struct OperandPlace
 std::optional<OperandPlace> operandAt(QStringView line, qsizetype offset);
 
 // A program's lines and what they say, kept so that a check after an edit costs about the lines the edit touched,
-// not the whole program.
+// not the whole program. It keeps a few bytes a line and reads a line's text again when it must look at it again.
 class Checker
 {
 public:
+    // Keeps a copy of each line given to replaceLines.
     Checker();
+    // Keeps no text: `lineAt(line)` gives a line's text (without its end; 0 <= line < lineCount()) as the program
+    // stands after the edit. It is called only during replaceLines, and the view need only last until it is called
+    // again. With it, the lines replaceLines is given must be the source's.
+    explicit Checker(std::function<QStringView(qsizetype line)> lineAt);
     ~Checker();
     Checker(const Checker &) = delete;
     Checker &operator=(const Checker &) = delete;
@@ -50,6 +56,9 @@ public:
     // left at the end is read as a blank). A new program is replaceLines(0, 0, all its lines). The views are read
     // during the call only; `first` and `removed` outside the program are clamped to it.
     void replaceLines(qsizetype first, qsizetype removed, const QList<QStringView> &inserted);
+    // The same, the inserted lines read from the line source (lines first … first + inserted - 1 after the edit);
+    // a Checker that keeps copies takes them as blanks.
+    void replaceLines(qsizetype first, qsizetype removed, qsizetype inserted);
     qsizetype lineCount() const;
 
     // The findings for the program as it stands, in line order.
