@@ -735,7 +735,7 @@ private slots:
         environment.insert(QStringLiteral("DISPLAY"), server.display());
         environment.insert(QStringLiteral("KESTRAVA_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
         QProcess window;
-        window.setProcessEnvironment(environment);
+        window.setProcessEnvironment(withSanitizerSettings(environment));
         window.start(qEnvironmentVariable("KESTRAVA_BINARY"), {QStringLiteral("JNZ")});
         QVERIFY(window.waitForFinished(30000));
         QCOMPARE(window.exitCode(), 0);
@@ -779,7 +779,7 @@ private slots:
         environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("KESTRAVA_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(withSanitizerSettings(environment));
         process.start(program, {QStringLiteral("MOV")});
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);

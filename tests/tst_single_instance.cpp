@@ -419,6 +419,10 @@ private slots:
         QTRY_COMPARE(w->txtSearch->text(), QStringLiteral("JNA"));
         QCOMPARE(w->txtSearch->selStart(), 2);
         QCOMPARE(w->txtSearch->selLength(), 1);
+        // The next key goes where the X server sends it: to the window once the desktop has given it the focus,
+        // which may come after Qt counts the window active.
+        QTRY_COMPARE(XServer::output(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed(),
+                     QString::number(w->winId()));
         QVERIFY(XServer::keys({QStringLiteral("e")}));
         QTRY_COMPARE(w->txtSearch->text(), QStringLiteral("JNE"));
         QCOMPARE(shown(*w), entry(QStringLiteral("JNE")));
