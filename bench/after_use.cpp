@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         int count = 1;
-        const KestravaWindowStart start{&count, argv, "", "", nullptr, noSession};
+        const KestravaWindowStart start{&count, argv, "", "", "", nullptr, noSession};
         return window->main(&start);
     }
     if (argc != 2 || std::strcmp(argv[1], "floor") != 0) {
