@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 
 namespace forms {
@@ -25,6 +26,23 @@ QList<QWidget *> scrollBarHolders(const QAbstractItemView &view)
             holders << holder;
     }
     return holders;
+}
+
+// What a screen reader is to say at once: an object of the window, not a widget, so nothing shows on the screen.
+class Announcement : public QObject
+{
+public:
+    using QObject::QObject;
+    QString text;
+};
+
+Announcement *announcementOf(const QObject &form)
+{
+    for (QObject *child : form.children()) {
+        if (auto *announcement = dynamic_cast<Announcement *>(child))
+            return announcement;
+    }
+    return nullptr;
 }
 
 QList<QWidget *> scrollBarHoldersOf(const Form &form)
@@ -74,14 +92,14 @@ public:
         return state;
     }
 
-    int childCount() const override { return QAccessibleWidget::childCount() + scrollBarHoldersOf(form()).size(); }
+    int childCount() const override { return QAccessibleWidget::childCount() + extraChildren().size(); }
 
     QAccessibleInterface *child(int index) const override
     {
         const int own = QAccessibleWidget::childCount();
         if (index < own)
             return QAccessibleWidget::child(index);
-        return QAccessible::queryAccessibleInterface(scrollBarHoldersOf(form()).value(index - own));
+        return QAccessible::queryAccessibleInterface(extraChildren().value(index - own));
     }
 
     int indexOfChild(const QAccessibleInterface *child) const override
@@ -89,13 +107,82 @@ public:
         const int own = QAccessibleWidget::indexOfChild(child);
         if (own >= 0 || !child)
             return own;
-        const int holder = scrollBarHoldersOf(form()).indexOf(child->object());
-        return holder < 0 ? -1 : QAccessibleWidget::childCount() + holder;
+        const int extra = extraChildren().indexOf(child->object());
+        return extra < 0 ? -1 : QAccessibleWidget::childCount() + extra;
     }
 
 private:
     const Form &form() const { return *static_cast<const Form *>(widget()); }
+
+    // The lists' scroll-bar holders, then the announcement once there is one.
+    QList<QObject *> extraChildren() const
+    {
+        QList<QObject *> extra;
+        for (QWidget *holder : scrollBarHoldersOf(form()))
+            extra << holder;
+        if (Announcement *announcement = announcementOf(form()))
+            extra << announcement;
+        return extra;
+    }
 };
+
+// Spoken when it shows: a notification, named by its text.
+class AccessibleAnnouncement : public QAccessibleObject
+{
+public:
+    explicit AccessibleAnnouncement(Announcement &announcement) : QAccessibleObject(&announcement) {}
+
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(object()->parent()); }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? static_cast<const Announcement *>(object())->text : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+};
+
+// What is held back from the platform's bridge: the focus of one control while HeldReports lives, with the
+// announcements of its window, and Qt's own report of a focus that was reported before it.
+struct Held
+{
+    QPointer<QObject> control;
+    QPointer<QObject> window;
+    bool focus = false;
+    QPointer<QObject> focusReported;
+};
+Held held;
+
+bool heldBack(QAccessibleEvent *event)
+{
+    QObject *object = event->object();
+    if (!object)
+        return false;
+    // Any later focus ends the wait for Qt's report.
+    if (event->type() == QAccessible::Focus && held.focusReported) {
+        const bool reported = object == held.focusReported;
+        held.focusReported = nullptr;
+        if (reported)
+            return true;
+    }
+    if (event->type() == QAccessible::Focus && object == held.control) {
+        held.focus = true;
+        return true;
+    }
+    return held.window && object->parent() == held.window && dynamic_cast<Announcement *>(object);
+}
+
+void passOn(QAccessibleEvent *event)
+{
+    if (heldBack(event))
+        return;
+    // To the platform's bridge, as if no handler were installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(passOn);
+}
 
 // A list's scroll-bar holder, a child of the window it sits on rather than of the list.
 class AccessibleScrollBarHolder : public QAccessibleWidget
@@ -111,6 +198,8 @@ public:
 
 QAccessibleInterface *formWindows(const QString &, QObject *object)
 {
+    if (auto *announcement = dynamic_cast<Announcement *>(object))
+        return new AccessibleAnnouncement(*announcement);
     auto *form = qobject_cast<Form *>(object);
     if (form && form->isWindow())
         return new AccessibleForm(*form);
@@ -128,9 +217,57 @@ void announceFormsAsWindows()
 {
     static const bool installed = [] {
         QAccessible::installFactory(formWindows);
+        QAccessible::installUpdateHandler(passOn);
         return true;
     }();
     Q_UNUSED(installed)
+}
+
+void announce(QWidget &control, const QString &text)
+{
+    QWidget *window = control.window();
+    if (!QAccessible::isActive() || !qobject_cast<Form *>(window) || text.isEmpty())
+        return;
+    Announcement *announcement = announcementOf(*window);
+    if (!announcement) {
+        announcement = new Announcement(window);
+        QAccessibleEvent added(announcement, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&added);
+    }
+    announcement->text = text;
+    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void reportFocusNow(QWidget &control)
+{
+    held.focusReported = nullptr;
+    QAccessibleEvent focus(&control, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+    held.focusReported = &control;
+}
+
+HeldReports::HeldReports(QWidget &control) : m_control(&control), m_hadFocus(control.hasFocus())
+{
+    if (!held.control)
+        held = {&control, control.window(), false, held.focusReported};
+}
+
+HeldReports::~HeldReports()
+{
+    if (!m_control || held.control != m_control)
+        return;
+    const bool focusHeld = held.focus;
+    held.control = nullptr;
+    held.window = nullptr;
+    held.focus = false;
+    if (focusHeld && m_control->hasFocus()) {
+        QAccessibleEvent focus(m_control, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    } else if (m_hadFocus) {
+        if (auto *line = qobject_cast<QLineEdit *>(m_control.data()))
+            announce(*line, line->text());
+    }
 }
 
 } // namespace forms

@@ -1,6 +1,7 @@
 // A single-line text box with the key and change events of the window runtime.
 #include "forms/TextBox.h"
 
+#include "forms/AccessibleWindow.h"
 #include "forms/Errors.h"
 #include "forms/KeyCodes.h"
 #include "forms/QtTranslation.h"
@@ -122,8 +123,17 @@ void TextBox::pasteFirstLine()
         insert(text);
 }
 
+void TextBox::reportCompletion()
+{
+    if (hasFocus() && !hasSelectedText())
+        announce(*this, text());
+}
+
 void TextBox::focusInEvent(QFocusEvent *event)
 {
+    // Qt reports the focus once the box has taken it, after GotFocus has selected the text: a screen reader would
+    // say the selection first and then, the box being its focus already, never the box's name and role.
+    reportFocusNow(*this);
     QLineEdit::focusInEvent(event);
     // The runtime raises GotFocus for focus moves within the program only: not when the box gets the focus back
     // because the user returns from another program or restores the minimized window.

@@ -2,6 +2,7 @@
 #include "lookup/WindowRequest.h"
 
 #include "about/guanyu.h"
+#include "forms/AccessibleWindow.h"
 #include "forms/TextBox.h"
 #include "lookup/LISTSRCH1.h"
 #include "lookup/frmListSearch.h"
@@ -18,6 +19,8 @@ namespace WindowRequest {
 void typeIntoSearchBox(frmListSearch &window, QStringView word)
 {
     forms::TextBox &box = *window.txtSearch;
+    // Heard once typed: the box's focus is reported with the word in it, or the word is announced.
+    const forms::HeldReports whileTyping(box);
     // Focus from elsewhere selects the whole text; a box that has the focus already gets the same selection.
     box.setFocus(Qt::OtherFocusReason);
     window.listSearch().SelectSearchText();

@@ -273,6 +273,31 @@ private slots:
         QVERIFY2(!errors.contains("indexOfChild"), errors.constData());
     }
 
+    // Each key that completes the word has the word heard: a completion with a selected tail as text the program
+    // inserted, one that leaves nothing selected (the z of JNZ) announced; the focus stays in the box.
+    void aCompletedWordIsHeardAfterEveryKey()
+    {
+        const Result heard =
+            check({QStringLiteral("typed"), SearchBox, QStringLiteral("j"), QStringLiteral("n"), QStringLiteral("z")});
+        QVERIFY2(heard.exitCode == 0, qPrintable(heard.output));
+    }
+
+    // A start with a word reports the search box's focus with the word already in it.
+    void aWordGivenAtTheStartIsInTheBoxWhenItsFocusIsReported()
+    {
+        m_program.kill();
+        m_program.waitForFinished();
+        QProcess script;
+        script.setProcessEnvironment(m_program.processEnvironment());
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(QStringLiteral("/usr/bin/python3"),
+                     {qEnvironmentVariable("KESTRAVA_TESTS_DIR") + QStringLiteral("/atspi_check.py"),
+                      QStringLiteral("0"), QStringLiteral("start"), SearchBox, qEnvironmentVariable("KESTRAVA_BINARY"),
+                      QStringLiteral("JNZ")});
+        const Result heard = finish(script);
+        QVERIFY2(heard.exitCode == 0, qPrintable(heard.output));
+    }
+
     void minimizingAndRestoringAreAnnounced()
     {
         QVERIFY(check({QStringLiteral("controls"), LookupWindow}).exitCode == 0);
