@@ -19,8 +19,6 @@ namespace WindowRequest {
 void typeIntoSearchBox(frmListSearch &window, QStringView word)
 {
     forms::TextBox &box = *window.txtSearch;
-    // Heard once typed: the box's focus is reported with the word in it, or the word is announced.
-    const forms::HeldReports whileTyping(box);
     // Focus from elsewhere selects the whole text; a box that has the focus already gets the same selection.
     box.setFocus(Qt::OtherFocusReason);
     window.listSearch().SelectSearchText();
