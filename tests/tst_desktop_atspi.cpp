@@ -282,6 +282,15 @@ private slots:
         QVERIFY2(heard.exitCode == 0, qPrintable(heard.output));
     }
 
+    // Tab into a box that holds a word: the box's name and role are heard before its selected text, and the whole
+    // text is heard.
+    void tabbingIntoABoxWithAWordReportsTheBoxFirst()
+    {
+        const Result heard =
+            check({QStringLiteral("tabbed"), SearchBox, QStringLiteral("j"), QStringLiteral("n"), QStringLiteral("z")});
+        QVERIFY2(heard.exitCode == 0, qPrintable(heard.output));
+    }
+
     // A start with a word reports the search box's focus with the word already in it.
     void aWordGivenAtTheStartIsInTheBoxWhenItsFocusIsReported()
     {
