@@ -70,6 +70,12 @@ protected:
                 QAccessibleEvent showing(watched,
                                          form->isMinimized() ? QAccessible::ObjectHide : QAccessible::ObjectShow);
                 QAccessible::updateAccessibility(&showing);
+                // Orca 43 says nothing of a window ceasing or starting to show, nor of a window deactivated, and a
+                // window activated again only if it took the deactivation for the user's: said in words.
+                // "已最小化" is "minimized", "已还原" "restored", the words of a window's own menu.
+                const QString name = QAccessible::queryAccessibleInterface(watched)->text(QAccessible::Name);
+                announce(*static_cast<Form *>(watched),
+                         name + (form->isMinimized() ? QStringLiteral(" 已最小化") : QStringLiteral(" 已还原")));
             }
         }
         return false;
@@ -234,7 +240,12 @@ void announce(QWidget &control, const QString &text)
         QAccessibleEvent added(announcement, QAccessible::ObjectCreated);
         QAccessible::updateAccessibility(&added);
     }
-    announcement->text = text;
+    if (announcement->text != text) {
+        announcement->text = text;
+        // Readers keep an object's name until they are told it changed.
+        QAccessibleEvent renamed(announcement, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+    }
     QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 }

@@ -27,7 +27,8 @@
                                                     and listens: BOX gets the word before it reports its focus,
                                                     and no text after it; the program is ended afterwards
   atspi_check.py PID minimize WINDOW BUTTON         presses BUTTON, hears WINDOW stop showing and sees it not
-                                                    showing, prints "minimized", then waits for it to show again
+                                                    showing, prints "minimized", then waits for it to show again;
+                                                    each is announced too, in different words that name WINDOW
 Exit status 0 when all holds; otherwise each fault is printed on one line and the status is 1.
 """
 import subprocess
@@ -182,6 +183,8 @@ def listen_for(pid, kinds, handle):
         try:
             if event.source.getApplication().get_process_id() != pid:
                 return
+            # As a screen reader does: the name now, not the one read before.
+            event.source.clearCache()
             role, source_name = event.source.getRoleName(), event.source.name
         except Exception:
             return
@@ -403,9 +406,12 @@ def minimize(app, pid, window_name, button):
     tops = [w for w in windows(app) if w.name == window_name]
     if not tops:
         return [f"no window named {window_name}"]
-    heard, faults = [], []
+    heard, faults, said = [], [], []
 
     def handle(event, role, name):
+        # What Orca 43 speaks of it: an announcement naming the window.
+        if role == "notification" and event.detail1 and name.startswith(window_name):
+            said.append((heard.count(0), heard.count(1), name))
         if role in WINDOW_ROLES and name == window_name:
             heard.append(event.detail1)
             if event.detail1 == 0:
@@ -413,7 +419,7 @@ def minimize(app, pid, window_name, button):
                     faults.append(f"{window_name} announced as not showing, but its state is showing")
                 print("minimized", flush=True)
             elif 0 in heard:
-                pyatspi.Registry.stop()
+                GLib.timeout_add(1000, lambda: pyatspi.Registry.stop())
 
     listen_for(pid, ("object:state-changed:showing",), handle)
 
@@ -431,6 +437,11 @@ def minimize(app, pid, window_name, button):
         faults.append(f"minimizing {window_name} was not announced; heard showing {heard}")
     elif heard[-1] != 1:
         faults.append(f"restoring {window_name} was not announced; heard showing {heard}")
+    minimized = [text for hidden, shown, text in said if hidden and not shown]
+    restored = [text for hidden, shown, text in said if hidden and shown]
+    if not minimized or not restored or set(minimized) & set(restored):
+        faults.append(f"a screen reader is told nothing it speaks of minimizing and restoring {window_name}: "
+                      f"the announcements after minimizing {minimized}, after restoring {restored}")
     return faults
 
 
