@@ -2,7 +2,8 @@
 """What a screen reader sees of the running program over AT-SPI (pyatspi), for tst_desktop_atspi.
 
   atspi_check.py PID controls WINDOW ROLE=NAME...   the application of process PID shows a top-level window
-                                                    named WINDOW (role frame) holding each control ROLE=NAME
+                                                    named WINDOW (role frame) holding each control ROLE=NAME,
+                                                    each of them found again going up through its parents
   atspi_check.py PID press NAME [ANNOUNCED]         presses the push button NAME through its Press (or click)
                                                     action; with ANNOUNCED, waits for a window of that name to
                                                     be announced (activated, shown or created)
@@ -76,12 +77,14 @@ def controls(app, window_name, expected):
     if not tops:
         found = [f"{c.getRoleName()}={c.name}" for c in app if c is not None]
         return [f"no window named {window_name}; the application holds {found}"]
-    seen = {(c.getRoleName(), c.name) for c in descendants(tops[0])}
+    found = {(c.getRoleName(), c.name): c for c in descendants(tops[0])}
     for item in expected:
         role, _, name = item.partition("=")
-        if (role, name) not in seen:
-            named = [r for r, n in seen if n == name]
+        if (role, name) not in found:
+            named = [r for r, n in found if n == name]
             faults.append(f"no {role} named {name} (that name has roles {named})")
+        elif place := misplaced(found[(role, name)]):
+            faults.append(place)
     return faults
 
 

@@ -225,6 +225,25 @@ private slots:
         QVERIFY2(shown.exitCode == 0, qPrintable(shown.output));
     }
 
+    // The title bar's buttons stay in the window's tree, each found among its parent's children, and still press,
+    // however often the About window opened and closed.
+    void theTitleBarButtonsStayAfterTripsToTheAboutWindow()
+    {
+        const QString picture = nameOf(aboutControls(), "Image1");
+        for (int trip = 0; trip < 5; ++trip) {
+            const Result opened = check({QStringLiteral("press"), AboutButton, AboutWindow});
+            QVERIFY2(opened.exitCode == 0, qPrintable(opened.output));
+            const Result back = check({QStringLiteral("press"), picture, LookupWindow});
+            QVERIFY2(back.exitCode == 0, qPrintable(back.output));
+        }
+        const Result shown =
+            check(QStringList{QStringLiteral("controls"), LookupWindow} + expectedControls(titleBarControls()));
+        QVERIFY2(shown.exitCode == 0, qPrintable(shown.output));
+        const Result pressed = check({QStringLiteral("press"), MinimizeButton});
+        QVERIFY2(pressed.exitCode == 0, qPrintable(pressed.output));
+        QTRY_VERIFY(iconified());
+    }
+
     // A screen reader says "关于, frame" when the About window opens.
     void theAboutButtonPressesAndTheAboutWindowIsAnnounced()
     {
