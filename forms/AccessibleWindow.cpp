@@ -150,34 +150,17 @@ public:
     QAccessible::State state() const override { return {}; }
 };
 
-// What is held back from the platform's bridge: the focus of one control while HeldReports lives, with the
-// announcements of its window, and Qt's own report of a focus that was reported before it.
-struct Held
-{
-    QPointer<QObject> control;
-    QPointer<QObject> window;
-    bool focus = false;
-    QPointer<QObject> focusReported;
-};
-Held held;
+// The control whose focus was reported before Qt's own report of it, which is dropped.
+QPointer<QObject> focusReported;
 
 bool heldBack(QAccessibleEvent *event)
 {
-    QObject *object = event->object();
-    if (!object)
-        return false;
     // Any later focus ends the wait for Qt's report.
-    if (event->type() == QAccessible::Focus && held.focusReported) {
-        const bool reported = object == held.focusReported;
-        held.focusReported = nullptr;
-        if (reported)
-            return true;
-    }
-    if (event->type() == QAccessible::Focus && object == held.control) {
-        held.focus = true;
-        return true;
-    }
-    return held.window && object->parent() == held.window && dynamic_cast<Announcement *>(object);
+    if (event->type() != QAccessible::Focus || !focusReported || !event->object())
+        return false;
+    const bool reported = event->object() == focusReported;
+    focusReported = nullptr;
+    return reported;
 }
 
 void passOn(QAccessibleEvent *event)
@@ -252,33 +235,10 @@ void announce(QWidget &control, const QString &text)
 
 void reportFocusNow(QWidget &control)
 {
-    held.focusReported = nullptr;
+    focusReported = nullptr;
     QAccessibleEvent focus(&control, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
-    held.focusReported = &control;
-}
-
-HeldReports::HeldReports(QWidget &control) : m_control(&control), m_hadFocus(control.hasFocus())
-{
-    if (!held.control)
-        held = {&control, control.window(), false, held.focusReported};
-}
-
-HeldReports::~HeldReports()
-{
-    if (!m_control || held.control != m_control)
-        return;
-    const bool focusHeld = held.focus;
-    held.control = nullptr;
-    held.window = nullptr;
-    held.focus = false;
-    if (focusHeld && m_control->hasFocus()) {
-        QAccessibleEvent focus(m_control, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    } else if (m_hadFocus) {
-        if (auto *line = qobject_cast<QLineEdit *>(m_control.data()))
-            announce(*line, line->text());
-    }
+    focusReported = &control;
 }
 
 } // namespace forms

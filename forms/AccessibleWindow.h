@@ -20,20 +20,4 @@ void announce(QWidget &control, const QString &text);
 // screen reader hears the control before what its focus-in handling changes.
 void reportFocusNow(QWidget &control);
 
-// While it lives, control's focus and the announcements of its window are held back from assistive technology.
-// At its end a focus the control took meanwhile is reported, with what the control holds by then; when the control
-// had the focus already, what it holds is announced. For the program's own typing, heard as its result.
-class HeldReports
-{
-    Q_DISABLE_COPY_MOVE(HeldReports)
-
-public:
-    explicit HeldReports(QWidget &control);
-    ~HeldReports();
-
-private:
-    QPointer<QWidget> m_control;
-    bool m_hadFocus;
-};
-
 } // namespace forms
