@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 
 namespace forms {
@@ -25,6 +26,23 @@ QList<QWidget *> scrollBarHolders(const QAbstractItemView &view)
             holders << holder;
     }
     return holders;
+}
+
+// What a screen reader is to say at once: an object of the window, not a widget, so nothing shows on the screen.
+class Announcement : public QObject
+{
+public:
+    using QObject::QObject;
+    QString text;
+};
+
+Announcement *announcementOf(const QObject &form)
+{
+    for (QObject *child : form.children()) {
+        if (auto *announcement = dynamic_cast<Announcement *>(child))
+            return announcement;
+    }
+    return nullptr;
 }
 
 QList<QWidget *> scrollBarHoldersOf(const Form &form)
@@ -52,6 +70,12 @@ protected:
                 QAccessibleEvent showing(watched,
                                          form->isMinimized() ? QAccessible::ObjectHide : QAccessible::ObjectShow);
                 QAccessible::updateAccessibility(&showing);
+                // Orca 43 says nothing of a window ceasing or starting to show, nor of a window deactivated, and a
+                // window activated again only if it took the deactivation for the user's: said in words.
+                // "已最小化" is "minimized", "已还原" "restored", the words of a window's own menu.
+                const QString name = QAccessible::queryAccessibleInterface(watched)->text(QAccessible::Name);
+                announce(*static_cast<Form *>(watched),
+                         name + (form->isMinimized() ? QStringLiteral(" 已最小化") : QStringLiteral(" 已还原")));
             }
         }
         return false;
@@ -74,14 +98,14 @@ public:
         return state;
     }
 
-    int childCount() const override { return QAccessibleWidget::childCount() + scrollBarHoldersOf(form()).size(); }
+    int childCount() const override { return QAccessibleWidget::childCount() + extraChildren().size(); }
 
     QAccessibleInterface *child(int index) const override
     {
         const int own = QAccessibleWidget::childCount();
         if (index < own)
             return QAccessibleWidget::child(index);
-        return QAccessible::queryAccessibleInterface(scrollBarHoldersOf(form()).value(index - own));
+        return QAccessible::queryAccessibleInterface(extraChildren().value(index - own));
     }
 
     int indexOfChild(const QAccessibleInterface *child) const override
@@ -89,13 +113,65 @@ public:
         const int own = QAccessibleWidget::indexOfChild(child);
         if (own >= 0 || !child)
             return own;
-        const int holder = scrollBarHoldersOf(form()).indexOf(child->object());
-        return holder < 0 ? -1 : QAccessibleWidget::childCount() + holder;
+        const int extra = extraChildren().indexOf(child->object());
+        return extra < 0 ? -1 : QAccessibleWidget::childCount() + extra;
     }
 
 private:
     const Form &form() const { return *static_cast<const Form *>(widget()); }
+
+    // The lists' scroll-bar holders, then the announcement once there is one.
+    QList<QObject *> extraChildren() const
+    {
+        QList<QObject *> extra;
+        for (QWidget *holder : scrollBarHoldersOf(form()))
+            extra << holder;
+        if (Announcement *announcement = announcementOf(form()))
+            extra << announcement;
+        return extra;
+    }
 };
+
+// Spoken when it shows: a notification, named by its text.
+class AccessibleAnnouncement : public QAccessibleObject
+{
+public:
+    explicit AccessibleAnnouncement(Announcement &announcement) : QAccessibleObject(&announcement) {}
+
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(object()->parent()); }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? static_cast<const Announcement *>(object())->text : QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+};
+
+// The control whose focus was reported before Qt's own report of it, which is dropped.
+QPointer<QObject> focusReported;
+
+bool heldBack(QAccessibleEvent *event)
+{
+    // Any later focus ends the wait for Qt's report.
+    if (event->type() != QAccessible::Focus || !focusReported || !event->object())
+        return false;
+    const bool reported = event->object() == focusReported;
+    focusReported = nullptr;
+    return reported;
+}
+
+void passOn(QAccessibleEvent *event)
+{
+    if (heldBack(event))
+        return;
+    // To the platform's bridge, as if no handler were installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(passOn);
+}
 
 // A list's scroll-bar holder, a child of the window it sits on rather than of the list.
 class AccessibleScrollBarHolder : public QAccessibleWidget
@@ -111,6 +187,8 @@ public:
 
 QAccessibleInterface *formWindows(const QString &, QObject *object)
 {
+    if (auto *announcement = dynamic_cast<Announcement *>(object))
+        return new AccessibleAnnouncement(*announcement);
     auto *form = qobject_cast<Form *>(object);
     if (form && form->isWindow())
         return new AccessibleForm(*form);
@@ -128,9 +206,39 @@ void announceFormsAsWindows()
 {
     static const bool installed = [] {
         QAccessible::installFactory(formWindows);
+        QAccessible::installUpdateHandler(passOn);
         return true;
     }();
     Q_UNUSED(installed)
+}
+
+void announce(QWidget &control, const QString &text)
+{
+    QWidget *window = control.window();
+    if (!QAccessible::isActive() || !qobject_cast<Form *>(window) || text.isEmpty())
+        return;
+    Announcement *announcement = announcementOf(*window);
+    if (!announcement) {
+        announcement = new Announcement(window);
+        QAccessibleEvent added(announcement, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&added);
+    }
+    if (announcement->text != text) {
+        announcement->text = text;
+        // Readers keep an object's name until they are told it changed.
+        QAccessibleEvent renamed(announcement, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+    }
+    QAccessibleEvent shown(announcement, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void reportFocusNow(QWidget &control)
+{
+    focusReported = nullptr;
+    QAccessibleEvent focus(&control, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+    focusReported = &control;
 }
 
 } // namespace forms

@@ -30,6 +30,11 @@ public:
     int selLength() const;
     void setSelLength(int length);
 
+    // Tells a screen reader the text the program has just completed in the focused box. One with a selected tail
+    // it hears from the text's own change, as text the program inserted; one that leaves nothing selected it would
+    // take for the echo of the key, so that one is announced.
+    void reportCompletion();
+
 signals:
     void Change();
     void GotFocus();

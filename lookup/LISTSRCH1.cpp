@@ -104,6 +104,7 @@ void Module::CompleteSearchText()
         forms::resumeNext([&] { text.writeText(list.list(list.listIndex())); });
         forms::resumeNext([&] { text.setSelStart(CaretPos); });
         forms::resumeNext([&] { text.setSelLength(length16(text.text()) - CaretPos); });
+        text.reportCompletion();
     }
     InCompletion = False;
 }

@@ -2,6 +2,7 @@
 #include "lookup/WindowRequest.h"
 
 #include "about/guanyu.h"
+#include "forms/AccessibleWindow.h"
 #include "forms/TextBox.h"
 #include "lookup/LISTSRCH1.h"
 #include "lookup/frmListSearch.h"

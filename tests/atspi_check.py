@@ -2,7 +2,8 @@
 """What a screen reader sees of the running program over AT-SPI (pyatspi), for tst_desktop_atspi.
 
   atspi_check.py PID controls WINDOW ROLE=NAME...   the application of process PID shows a top-level window
-                                                    named WINDOW (role frame) holding each control ROLE=NAME
+                                                    named WINDOW (role frame) holding each control ROLE=NAME,
+                                                    each of them found again going up through its parents
   atspi_check.py PID press NAME [ANNOUNCED]         presses the push button NAME through its Press (or click)
                                                     action; with ANNOUNCED, waits for a window of that name to
                                                     be announced (activated, shown or created)
@@ -12,8 +13,23 @@
                                                     listens: the focus stays on or goes to the text box BOX,
                                                     BOX gets the completed word (the command's last argument),
                                                     and every object heard of is its parent's child
+  atspi_check.py PID typed BOX KEY...              gives the text box BOX the focus and presses each KEY (xdotool);
+                                                    after each key the box's text is heard as a screen reader
+                                                    hears it: a text change it takes for an automatic insertion
+                                                    (the inserted text selected, or the whole text with the
+                                                    typed key before its selected tail), or an announcement (a
+                                                    notification shown with the text), and no other control
+                                                    takes the focus
+  atspi_check.py PID tabbed BOX KEY...             types KEY... into BOX, tabs away and back with shift+Tab:
+                                                    BOX reports its focus before its selection or caret
+                                                    changes, and its text is one run of attributes (a reader
+                                                    that splits the line at the runs hears all of it)
+  atspi_check.py 0 start BOX COMMAND...            runs COMMAND (the program, given a word as its last argument)
+                                                    and listens: BOX gets the word before it reports its focus,
+                                                    and no text after it; the program is ended afterwards
   atspi_check.py PID minimize WINDOW BUTTON         presses BUTTON, hears WINDOW stop showing and sees it not
-                                                    showing, prints "minimized", then waits for it to show again
+                                                    showing, prints "minimized", then waits for it to show again;
+                                                    each is announced too, in different words that name WINDOW
 Exit status 0 when all holds; otherwise each fault is printed on one line and the status is 1.
 """
 import subprocess
@@ -61,12 +77,14 @@ def controls(app, window_name, expected):
     if not tops:
         found = [f"{c.getRoleName()}={c.name}" for c in app if c is not None]
         return [f"no window named {window_name}; the application holds {found}"]
-    seen = {(c.getRoleName(), c.name) for c in descendants(tops[0])}
+    found = {(c.getRoleName(), c.name): c for c in descendants(tops[0])}
     for item in expected:
         role, _, name = item.partition("=")
-        if (role, name) not in seen:
-            named = [r for r, n in seen if n == name]
+        if (role, name) not in found:
+            named = [r for r, n in found if n == name]
             faults.append(f"no {role} named {name} (that name has roles {named})")
+        elif place := misplaced(found[(role, name)]):
+            faults.append(place)
     return faults
 
 
@@ -168,11 +186,14 @@ def listen_for(pid, kinds, handle):
         try:
             if event.source.getApplication().get_process_id() != pid:
                 return
+            # As a screen reader does: the name now, not the one read before.
+            event.source.clearCache()
             role, source_name = event.source.getRoleName(), event.source.name
         except Exception:
             return
         handle(event, role, source_name)
     pyatspi.Registry.registerEventListener(listen, *kinds)
+    return lambda: pyatspi.Registry.deregisterEventListener(listen, *kinds)
 
 
 def handover(app, pid, box, command):
@@ -225,6 +246,161 @@ def handover(app, pid, box, command):
     return faults
 
 
+def text_and_selection(box):
+    text = box.queryText()
+    whole = text.getText(0, -1)
+    if text.getNSelections() > 0:
+        start, end = text.getSelection(0)
+        return whole, whole[start:end]
+    return whole, ""
+
+
+def heard_after_key(box, key, events):
+    """What a screen reader says of events that followed key, by the rules it uses for a program's own text."""
+    whole, selected = text_and_selection(box)
+    heard = []
+    for kind, data in events:
+        if kind == "notification":
+            heard.append(data)
+        elif kind == "insert" and len(data.strip()) > 1 and whole.endswith(data):
+            if selected == data or (whole == data and selected and whole[:-len(selected)].lower().endswith(key)):
+                heard.append(data)
+    return whole, heard
+
+
+def typed(app, pid, box_name, keys, judged=True):
+    box = control(app, box_name)
+    if box is None:
+        return [f"no control named {box_name}"]
+    faults, events, log = [], [], []
+
+    def handle(event, role, name):
+        log.append(f"{event.type} {event.detail1} {role}={name} {event.any_data!r}"[:160])
+        if role == "text" and name == box_name and event.type.startswith("object:text-changed:insert"):
+            events.append(("insert", str(event.any_data)))
+        elif role == "notification" and event.type.startswith("object:state-changed:showing") and event.detail1:
+            events.append(("notification", name))
+        focus = event.type.startswith("focus") or (event.type == "object:state-changed:focused" and event.detail1)
+        if focus and not (role == "text" and name == box_name):
+            faults.append(f"focus announced on {role}={name}, not on the text box {box_name}")
+
+    stop_listening = listen_for(pid, ("focus:", "object:state-changed:focused", "object:state-changed:showing",
+                                      "object:text-changed"), handle)
+    steps = iter([None] + keys)
+    state = {"key": None}
+
+    def step():
+        if state["key"] is not None and judged:
+            whole, heard = heard_after_key(box, state["key"], events)
+            if whole.upper() not in (h.upper() for h in heard):
+                faults.append(f"after {state['key']} the box holds {whole!r} but a screen reader hears {heard}")
+        key = next(steps, "end")
+        if key == "end":
+            pyatspi.Registry.stop()
+            return False
+        events.clear()
+        state["key"] = key
+        if key is None:
+            if not box.getState().contains(pyatspi.STATE_FOCUSED):
+                action = box.queryAction()
+                index = next(i for i in range(action.nActions) if action.getName(i).lower() == "setfocus")
+                action.doAction(index)
+        else:
+            subprocess.run(["xdotool", "key", key], check=True)
+        return True
+
+    GLib.timeout_add(1000, step)
+    GLib.timeout_add(TIMEOUT_MS * 3, lambda: pyatspi.Registry.stop())
+    pyatspi.Registry.start()
+    stop_listening()
+    if faults:
+        faults.append(f"events: {log}")
+    return faults
+
+
+def tabbed(app, pid, box_name, keys):
+    faults = typed(app, pid, box_name, keys, judged=False)
+    if faults:
+        return faults
+    box = control(app, box_name)
+    order = []
+    came_back = {"now": False}
+
+    def handle(event, role, name):
+        if came_back["now"] and role == "text" and name == box_name:
+            if event.type.startswith("focus") or event.type == "object:state-changed:focused":
+                if event.detail1 or event.type.startswith("focus"):
+                    order.append("focus")
+            else:
+                order.append(event.type)
+
+    listen_for(pid, ("focus:", "object:state-changed:focused", "object:text-selection-changed",
+                     "object:text-caret-moved"), handle)
+
+    def back():
+        came_back["now"] = True
+        subprocess.run(["xdotool", "key", "shift+Tab"], check=True)
+        GLib.timeout_add(1500, lambda: pyatspi.Registry.stop())
+        return False
+
+    subprocess.run(["xdotool", "key", "Tab"], check=True)
+    GLib.timeout_add(1500, back)
+    GLib.timeout_add(TIMEOUT_MS, lambda: pyatspi.Registry.stop())
+    pyatspi.Registry.start()
+    if not order or order[0] != "focus":
+        faults.append(f"{box_name} did not report its focus first when tabbed into: {order}")
+    text = box.queryText()
+    whole = text.getText(0, -1)
+    _, start, end = text.getAttributeRun(0, False)
+    if (start, end) != (0, len(whole)):
+        faults.append(f"{box_name}'s text {whole!r} has attribute runs from offset 0 of ({start}, {end}): "
+                      f"a screen reader that speaks it run by run leaves text out")
+    return faults
+
+
+def start(box_name, command):
+    word = command[-1].upper()
+    order, faults = [], []
+    program = {"process": None}
+
+    def listen(event):
+        try:
+            if program["process"] is None or event.source.getApplication().get_process_id() != program["process"].pid:
+                return
+            role, name = event.source.getRoleName(), event.source.name
+        except Exception:
+            return
+        if role != "text" or name != box_name:
+            return
+        if event.type.startswith("object:text-changed:insert"):
+            order.append(("insert", str(event.any_data)))
+        elif event.type.startswith("focus") or (event.type == "object:state-changed:focused" and event.detail1):
+            order.append(("focus", ""))
+            GLib.timeout_add(2000, lambda: pyatspi.Registry.stop())
+
+    pyatspi.Registry.registerEventListener(listen, "focus:", "object:state-changed:focused", "object:text-changed")
+
+    def run():
+        program["process"] = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+        return False
+
+    GLib.timeout_add(500, run)
+    GLib.timeout_add(TIMEOUT_MS * 2, lambda: pyatspi.Registry.stop())
+    pyatspi.Registry.start()
+    if program["process"] is not None:
+        program["process"].terminate()
+        program["process"].wait(10)
+    focuses = [i for i, (kind, _) in enumerate(order) if kind == "focus"]
+    if not focuses:
+        return [f"{box_name} never reported its focus: {order}"]
+    before = [data for kind, data in order[:focuses[0]] if kind == "insert"]
+    if not any(word in data.upper() for data in before):
+        faults.append(f"{box_name} reported its focus before it got {word}: {order}")
+    if any(kind == "insert" for kind, _ in order[focuses[0]:]):
+        faults.append(f"{box_name} got text after it reported its focus: {order}")
+    return faults
+
+
 def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
@@ -233,9 +409,12 @@ def minimize(app, pid, window_name, button):
     tops = [w for w in windows(app) if w.name == window_name]
     if not tops:
         return [f"no window named {window_name}"]
-    heard, faults = [], []
+    heard, faults, said = [], [], []
 
     def handle(event, role, name):
+        # What Orca 43 speaks of it: an announcement naming the window.
+        if role == "notification" and event.detail1 and name.startswith(window_name):
+            said.append((heard.count(0), heard.count(1), name))
         if role in WINDOW_ROLES and name == window_name:
             heard.append(event.detail1)
             if event.detail1 == 0:
@@ -243,7 +422,7 @@ def minimize(app, pid, window_name, button):
                     faults.append(f"{window_name} announced as not showing, but its state is showing")
                 print("minimized", flush=True)
             elif 0 in heard:
-                pyatspi.Registry.stop()
+                GLib.timeout_add(1000, lambda: pyatspi.Registry.stop())
 
     listen_for(pid, ("object:state-changed:showing",), handle)
 
@@ -261,14 +440,24 @@ def minimize(app, pid, window_name, button):
         faults.append(f"minimizing {window_name} was not announced; heard showing {heard}")
     elif heard[-1] != 1:
         faults.append(f"restoring {window_name} was not announced; heard showing {heard}")
+    minimized = [text for hidden, shown, text in said if hidden and not shown]
+    restored = [text for hidden, shown, text in said if hidden and shown]
+    if not minimized or not restored or set(minimized) & set(restored):
+        faults.append(f"a screen reader is told nothing it speaks of minimizing and restoring {window_name}: "
+                      f"the announcements after minimizing {minimized}, after restoring {restored}")
     return faults
 
 
 def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
-    app = application(int(argv[1]))
     command, rest = argv[2], argv[3:]
+    if command == "start" and len(rest) > 1:
+        faults = start(rest[0], rest[1:])
+        for fault in faults:
+            print(fault)
+        return 1 if faults else 0
+    app = application(int(argv[1]))
     if command == "controls" and rest:
         faults = controls(app, rest[0], rest[1:])
     elif command == "press" and rest:
@@ -277,6 +466,10 @@ def main(argv):
         faults = described(app, rest[0], rest[1:])
     elif command == "handover" and len(rest) > 2:
         faults = handover(app, int(argv[1]), rest[0], rest[1:])
+    elif command == "typed" and len(rest) > 1:
+        faults = typed(app, int(argv[1]), rest[0], rest[1:])
+    elif command == "tabbed" and len(rest) > 1:
+        faults = tabbed(app, int(argv[1]), rest[0], rest[1:])
     elif command == "minimize" and len(rest) == 2:
         faults = minimize(app, int(argv[1]), rest[0], rest[1])
     else:

@@ -225,6 +225,25 @@ private slots:
         QVERIFY2(shown.exitCode == 0, qPrintable(shown.output));
     }
 
+    // The title bar's buttons stay in the window's tree, each found among its parent's children, and still press,
+    // however often the About window opened and closed.
+    void theTitleBarButtonsStayAfterTripsToTheAboutWindow()
+    {
+        const QString picture = nameOf(aboutControls(), "Image1");
+        for (int trip = 0; trip < 5; ++trip) {
+            const Result opened = check({QStringLiteral("press"), AboutButton, AboutWindow});
+            QVERIFY2(opened.exitCode == 0, qPrintable(opened.output));
+            const Result back = check({QStringLiteral("press"), picture, LookupWindow});
+            QVERIFY2(back.exitCode == 0, qPrintable(back.output));
+        }
+        const Result shown =
+            check(QStringList{QStringLiteral("controls"), LookupWindow} + expectedControls(titleBarControls()));
+        QVERIFY2(shown.exitCode == 0, qPrintable(shown.output));
+        const Result pressed = check({QStringLiteral("press"), MinimizeButton});
+        QVERIFY2(pressed.exitCode == 0, qPrintable(pressed.output));
+        QTRY_VERIFY(iconified());
+    }
+
     // A screen reader says "关于, frame" when the About window opens.
     void theAboutButtonPressesAndTheAboutWindowIsAnnounced()
     {
@@ -271,6 +290,40 @@ private slots:
         const QByteArray errors = m_program.readAllStandardError();
         std::fputs(errors.constData(), stderr);
         QVERIFY2(!errors.contains("indexOfChild"), errors.constData());
+    }
+
+    // Each key that completes the word has the word heard: a completion with a selected tail as text the program
+    // inserted, one that leaves nothing selected (the z of JNZ) announced; the focus stays in the box.
+    void aCompletedWordIsHeardAfterEveryKey()
+    {
+        const Result heard =
+            check({QStringLiteral("typed"), SearchBox, QStringLiteral("j"), QStringLiteral("n"), QStringLiteral("z")});
+        QVERIFY2(heard.exitCode == 0, qPrintable(heard.output));
+    }
+
+    // Tab into a box that holds a word: the box's name and role are heard before its selected text, and the whole
+    // text is heard.
+    void tabbingIntoABoxWithAWordReportsTheBoxFirst()
+    {
+        const Result heard =
+            check({QStringLiteral("tabbed"), SearchBox, QStringLiteral("j"), QStringLiteral("n"), QStringLiteral("z")});
+        QVERIFY2(heard.exitCode == 0, qPrintable(heard.output));
+    }
+
+    // A start with a word reports the search box's focus with the word already in it.
+    void aWordGivenAtTheStartIsInTheBoxWhenItsFocusIsReported()
+    {
+        m_program.kill();
+        m_program.waitForFinished();
+        QProcess script;
+        script.setProcessEnvironment(m_program.processEnvironment());
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(QStringLiteral("/usr/bin/python3"),
+                     {qEnvironmentVariable("KESTRAVA_TESTS_DIR") + QStringLiteral("/atspi_check.py"),
+                      QStringLiteral("0"), QStringLiteral("start"), SearchBox, qEnvironmentVariable("KESTRAVA_BINARY"),
+                      QStringLiteral("JNZ")});
+        const Result heard = finish(script);
+        QVERIFY2(heard.exitCode == 0, qPrintable(heard.output));
     }
 
     void minimizingAndRestoringAreAnnounced()
