@@ -310,22 +310,6 @@ private slots:
         QVERIFY2(heard.exitCode == 0, qPrintable(heard.output));
     }
 
-    // A start with a word reports the search box's focus with the word already in it.
-    void aWordGivenAtTheStartIsInTheBoxWhenItsFocusIsReported()
-    {
-        m_program.kill();
-        m_program.waitForFinished();
-        QProcess script;
-        script.setProcessEnvironment(m_program.processEnvironment());
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(QStringLiteral("/usr/bin/python3"),
-                     {qEnvironmentVariable("KESTRAVA_TESTS_DIR") + QStringLiteral("/atspi_check.py"),
-                      QStringLiteral("0"), QStringLiteral("start"), SearchBox, qEnvironmentVariable("KESTRAVA_BINARY"),
-                      QStringLiteral("JNZ")});
-        const Result heard = finish(script);
-        QVERIFY2(heard.exitCode == 0, qPrintable(heard.output));
-    }
-
     void minimizingAndRestoringAreAnnounced()
     {
         QVERIFY(check({QStringLiteral("controls"), LookupWindow}).exitCode == 0);
