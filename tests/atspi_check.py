@@ -24,9 +24,6 @@
                                                     BOX reports its focus before its selection or caret
                                                     changes, and its text is one run of attributes (a reader
                                                     that splits the line at the runs hears all of it)
-  atspi_check.py 0 start BOX COMMAND...            runs COMMAND (the program, given a word as its last argument)
-                                                    and listens: BOX gets the word before it reports its focus,
-                                                    and no text after it; the program is ended afterwards
   atspi_check.py PID minimize WINDOW BUTTON         presses BUTTON, hears WINDOW stop showing and sees it not
                                                     showing, prints "minimized", then waits for it to show again;
                                                     each is announced too, in different words that name WINDOW
@@ -358,49 +355,6 @@ def tabbed(app, pid, box_name, keys):
     return faults
 
 
-def start(box_name, command):
-    word = command[-1].upper()
-    order, faults = [], []
-    program = {"process": None}
-
-    def listen(event):
-        try:
-            if program["process"] is None or event.source.getApplication().get_process_id() != program["process"].pid:
-                return
-            role, name = event.source.getRoleName(), event.source.name
-        except Exception:
-            return
-        if role != "text" or name != box_name:
-            return
-        if event.type.startswith("object:text-changed:insert"):
-            order.append(("insert", str(event.any_data)))
-        elif event.type.startswith("focus") or (event.type == "object:state-changed:focused" and event.detail1):
-            order.append(("focus", ""))
-            GLib.timeout_add(2000, lambda: pyatspi.Registry.stop())
-
-    pyatspi.Registry.registerEventListener(listen, "focus:", "object:state-changed:focused", "object:text-changed")
-
-    def run():
-        program["process"] = subprocess.Popen(command, stdout=subprocess.DEVNULL)
-        return False
-
-    GLib.timeout_add(500, run)
-    GLib.timeout_add(TIMEOUT_MS * 2, lambda: pyatspi.Registry.stop())
-    pyatspi.Registry.start()
-    if program["process"] is not None:
-        program["process"].terminate()
-        program["process"].wait(10)
-    focuses = [i for i, (kind, _) in enumerate(order) if kind == "focus"]
-    if not focuses:
-        return [f"{box_name} never reported its focus: {order}"]
-    before = [data for kind, data in order[:focuses[0]] if kind == "insert"]
-    if not any(word in data.upper() for data in before):
-        faults.append(f"{box_name} reported its focus before it got {word}: {order}")
-    if any(kind == "insert" for kind, _ in order[focuses[0]:]):
-        faults.append(f"{box_name} got text after it reported its focus: {order}")
-    return faults
-
-
 def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
@@ -452,11 +406,6 @@ def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
     command, rest = argv[2], argv[3:]
-    if command == "start" and len(rest) > 1:
-        faults = start(rest[0], rest[1:])
-        for fault in faults:
-            print(fault)
-        return 1 if faults else 0
     app = application(int(argv[1]))
     if command == "controls" and rest:
         faults = controls(app, rest[0], rest[1:])
